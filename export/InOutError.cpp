@@ -1,0 +1,69 @@
+#include "InOutError.h"
+
+#include <cerrno>
+
+EInOutError::EInOutError(int ErrorCode) : EInOutError(ErrorCode, InOutErrorText(ErrorCode)) {}
+
+EInOutError::EInOutError(int ErrorCode, const std::string& Text)
+    : std::runtime_error(Text), FErrorCode(ErrorCode) {}
+
+std::string InOutErrorText(int ErrorCode) {
+    switch (ErrorCode) {
+    case ioReadBeyondEnd:
+        return "Lesen über das Dateiende hinaus";
+    case ENOENT:
+        return "Datei nicht gefunden";
+    case ENOTDIR:
+        return "Pfad nicht gefunden";
+    case EINVAL:
+    case ENAMETOOLONG:
+        return "Ungültiger Dateiname";
+    case EMFILE:
+    case ENFILE:
+        return "Zu viele offene Dateien";
+    case EACCES:
+    case EPERM:
+        return "Zugriff verweigert";
+    case EROFS:
+        return "Zugriff verweigert: Der Datenträger ist schreibgeschützt";
+    case ENOSPC:
+        return "Der Datenträger ist voll";
+    case EDQUOT:
+        return "Der Speicherplatz (Kontingent) ist erschöpft";
+    case EISDIR:
+        return "Der Name bezeichnet einen Ordner, keine Datei";
+    case EBUSY:
+    case ETXTBSY:
+        return "Freigabeverletzung: Die Datei wird bereits verwendet";
+    case EIO:
+        return "Ein-/Ausgabefehler des Datenträgers";
+    case EFBIG:
+        return "Die Datei ist zu groß";
+    case ELOOP:
+        return "Zu viele symbolische Verknüpfungen im Dateinamen";
+    default:
+        return "E/A-Fehler " + std::to_string(ErrorCode);
+    }
+}
+
+std::string WithFullStop(std::string Text) {
+    if (!Text.empty() && static_cast<unsigned char>(Text.back()) > '.')
+        Text += '.';
+    return Text;
+}
+
+std::string ProgramTitle(const std::string& ProgramPath) {
+    const auto Slash = ProgramPath.find_last_of('/');
+    std::string Title = Slash == std::string::npos ? ProgramPath : ProgramPath.substr(Slash + 1);
+    Title = Title.substr(0, Title.find('.'));
+    for (std::size_t I = 0; I < Title.size(); ++I) {
+        const char C = Title[I];
+        if (I == 0 && C >= 'a' && C <= 'z')
+            Title[I] = static_cast<char>(C - 'a' + 'A');
+        else if (I > 0 && C >= 'A' && C <= 'Z')
+            Title[I] = static_cast<char>(C - 'A' + 'a');
+    }
+    return Title;
+}
+
+void RaiseLastError() { throw EInOutError(errno); }

@@ -1,0 +1,92 @@
+#include "MemberRecords.h"
+
+#include "FileSystem.h"
+#include "InOutError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+
+void TMemberRecordMGL::Decode(const unsigned char* Bytes) noexcept {
+    Nachname.Decode(Bytes + 0);
+    Vorname.Decode(Bytes + 21);
+    Free1.Decode(Bytes + 42);
+    Free2.Decode(Bytes + 68);
+    Free3.Decode(Bytes + 94);
+    Free4.Decode(Bytes + 120);
+    Free5.Decode(Bytes + 146);
+    Bezahlt = Bytes[172];
+}
+
+void TMemberRecordMGB::Decode(const unsigned char* Bytes) noexcept {
+    TMemberRecordMGL::Decode(Bytes);
+    Beitragssatz = Bytes[173];
+}
+
+void TMemberFileReader::Open(const std::string& FileName, MemberFormat Format) {
+    // Read-only: the member file is never written, and a write-protected one
+    // must export. O_NONBLOCK keeps a FIFO from stalling the open.
+    TFileHandle File(fsys::Open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!File.IsOpen())
+        RaiseLastError();
+    struct stat Status {};
+    if (fsys::FileStatus(File.Fd(), &Status) != 0)
+        RaiseLastError();
+    if (S_ISDIR(Status.st_mode))
+        throw EInOutError(EISDIR);
+    // A pipe or device has no size to compare the position with.
+    if (!S_ISREG(Status.st_mode))
+        throw EInOutError(EINVAL, "Die Quelldatei ist keine gewöhnliche Datei");
+    FFile = std::move(File);
+    FFormat = Format;
+    FIdentity = IdentityOf(Status);
+    FPosition = 0;
+    FSize = static_cast<std::uint64_t>(Status.st_size);
+    FBuffer.resize(BlockSize);
+    FBufferStart = FBufferEnd = 0;
+}
+
+void TMemberFileReader::Refill() {
+    const std::size_t Left = FBufferEnd - FBufferStart;
+    std::memmove(FBuffer.data(), FBuffer.data() + FBufferStart, Left);
+    FBufferStart = 0;
+    FBufferEnd = Left;
+    while (FBufferEnd < FBuffer.size()) {
+        const ssize_t Count =
+            fsys::Read(FFile.Fd(), FBuffer.data() + FBufferEnd, FBuffer.size() - FBufferEnd);
+        if (Count < 0) {
+            if (errno == EINTR)
+                continue;
+            RaiseLastError();
+        }
+        if (Count == 0)
+            break;
+        FBufferEnd += static_cast<std::size_t>(Count);
+    }
+}
+
+const unsigned char* TMemberFileReader::NextRecord(MemberFormat Format) {
+    if (!FFile.IsOpen())
+        throw EInOutError(EBADF, "Die Mitglieder-Datei ist nicht geöffnet");
+    if (Format != FFormat)
+        throw EInOutError(EINVAL, "Der Datensatz passt nicht zum Format der Mitglieder-Datei");
+    const std::size_t Size = RecordSizeOf(FFormat);
+    if (FBufferEnd - FBufferStart < Size) {
+        Refill();
+        if (FBufferEnd - FBufferStart < Size)
+            throw EInOutError(ioReadBeyondEnd);
+    }
+    const unsigned char* Record = FBuffer.data() + FBufferStart;
+    FBufferStart += Size;
+    FPosition += Size;
+    return Record;
+}
+
+void TMemberFileReader::ReadRecord(TMemberRecordMGL& Record) { Record.Decode(NextRecord(mfMGL)); }
+
+void TMemberFileReader::ReadRecord(TMemberRecordMGB& Record) { Record.Decode(NextRecord(mfMGB)); }
+
+void TMemberFileReader::Close() {
+    FBuffer.clear();
+    FBuffer.shrink_to_fit();
+    FFile.Close();
+}

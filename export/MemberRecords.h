@@ -1,0 +1,92 @@
+// The two member record layouts of Tolmarix and the reader of a member file.
+// Records are decoded from their bytes at fixed offsets, so neither the
+// compiler's packing nor the host's byte order matters.
+#pragma once
+
+#include "FileHandle.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A length byte followed by N bytes of storage, Windows-1252 characters.
+template <std::size_t N> struct TShortString {
+    static constexpr std::size_t Capacity = N;
+    static constexpr std::size_t Size = N + 1;
+
+    std::uint8_t Length = 0;
+    std::array<char, N> Storage{};
+
+    // The text is the first Length storage bytes. A length byte beyond the
+    // capacity is clipped, so the next field's bytes never leak into a text.
+    std::string_view Text() const noexcept {
+        return {Storage.data(), std::min<std::size_t>(Length, N)};
+    }
+
+    void Decode(const unsigned char* Bytes) noexcept {
+        Length = Bytes[0];
+        std::memcpy(Storage.data(), Bytes + 1, N);
+    }
+};
+
+struct TMemberRecordMGL {
+    static constexpr std::size_t RecordSize = 173;
+
+    TShortString<20> Nachname; // offset 0
+    TShortString<20> Vorname;  // offset 21
+    TShortString<25> Free1;    // offset 42
+    TShortString<25> Free2;    // offset 68
+    TShortString<25> Free3;    // offset 94
+    TShortString<25> Free4;    // offset 120
+    TShortString<25> Free5;    // offset 146
+    std::uint8_t Bezahlt = 0;  // offset 172; any non-zero value means paid
+
+    void Decode(const unsigned char* Bytes) noexcept;
+};
+
+struct TMemberRecordMGB : TMemberRecordMGL {
+    static constexpr std::size_t RecordSize = 174;
+
+    std::uint8_t Beitragssatz = 0; // offset 173; index into the rate table
+
+    void Decode(const unsigned char* Bytes) noexcept;
+};
+
+enum MemberFormat { mfMGL, mfMGB };
+
+constexpr std::size_t RecordSizeOf(MemberFormat Format) {
+    return Format == mfMGL ? TMemberRecordMGL::RecordSize : TMemberRecordMGB::RecordSize;
+}
+
+// Reads a member file record by record. The file is opened for reading only
+// and read in large blocks; AtEnd compares the byte position with the size.
+class TMemberFileReader {
+public:
+    static constexpr std::size_t BlockSize = 256 * 1024;
+
+    void Open(const std::string& FileName, MemberFormat Format);
+    bool AtEnd() const noexcept { return FPosition >= FSize; }
+    void ReadRecord(TMemberRecordMGL& Record);
+    void ReadRecord(TMemberRecordMGB& Record);
+    void Close();
+
+    TFileIdentity Identity() const noexcept { return FIdentity; }
+
+private:
+    const unsigned char* NextRecord(MemberFormat Format);
+    void Refill();
+
+    TFileHandle FFile;
+    MemberFormat FFormat = mfMGL;
+    TFileIdentity FIdentity;
+    std::uint64_t FPosition = 0;
+    std::uint64_t FSize = 0;
+    std::vector<unsigned char> FBuffer;
+    std::size_t FBufferStart = 0;
+    std::size_t FBufferEnd = 0;
+};

@@ -1,0 +1,132 @@
+#include "RateTable.h"
+
+#include "FileSystem.h"
+#include "InOutError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+
+TRateTable RateTable;
+
+void TRateEntry::Decode(const unsigned char* Bytes) noexcept {
+    Betrag = static_cast<std::uint16_t>(Bytes[0] | (Bytes[1] << 8));
+    Bezeichnung.Decode(Bytes + 2);
+}
+
+const TRateEntry& FallbackRateEntry() {
+    static const TRateEntry Entry = [] {
+        TRateEntry E;
+        const std::string_view Label = "Lesefehler!";
+        E.Bezeichnung.Length = static_cast<std::uint8_t>(Label.size());
+        std::copy(Label.begin(), Label.end(), E.Bezeichnung.Storage.begin());
+        return E;
+    }();
+    return Entry;
+}
+
+void FallbackFill() { RateTable.fill(FallbackRateEntry()); }
+
+const TRateEntry& RateFor(std::uint8_t Beitragssatz) {
+    return Beitragssatz < RateTable.size() ? RateTable[Beitragssatz] : FallbackRateEntry();
+}
+
+std::string RateBaseName(const std::string& MemberFileName) {
+    // Four characters, not bytes: a name in UTF-8 must not be cut inside one.
+    std::size_t End = MemberFileName.size();
+    for (int Cut = 0; Cut < 4 && End > 0; ++Cut) {
+        --End;
+        while (End > 0 && (static_cast<unsigned char>(MemberFileName[End]) & 0xC0) == 0x80)
+            --End;
+    }
+    return MemberFileName.substr(0, End);
+}
+
+namespace {
+
+bool SameIgnoringAsciiCase(std::string_view A, std::string_view B) {
+    const auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; };
+    return A.size() == B.size() &&
+           std::equal(A.begin(), A.end(), B.begin(),
+                      [&](char X, char Y) { return Lower(X) == Lower(Y); });
+}
+
+std::optional<std::string> FindIgnoringCase(const std::string& FileName) {
+    const auto Slash = FileName.find_last_of('/');
+    const std::string Folder = Slash == std::string::npos ? "." : FileName.substr(0, Slash + 1);
+    const std::string Name = Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
+    const std::unique_ptr<DIR, int (*)(DIR*)> Dir(opendir(Folder.c_str()), closedir);
+    if (!Dir)
+        return std::nullopt;
+    std::optional<std::string> Found;
+    while (const dirent* Entry = readdir(Dir.get())) {
+        const std::string_view Candidate = Entry->d_name;
+        if (!SameIgnoringAsciiCase(Candidate, Name))
+            continue;
+        const std::string Path =
+            Slash == std::string::npos ? std::string(Candidate) : Folder + std::string(Candidate);
+        // Several matches: the first in byte order, so the choice never depends
+        // on the order the folder happens to list them in.
+        if (FileExists(Path) && (!Found || Path < *Found))
+            Found = Path;
+    }
+    return Found;
+}
+
+// Reads the first RateTableSize bytes, or reports why not as an error code.
+int ReadRateFile(const std::string& FileName, std::array<unsigned char, RateTableSize>& Bytes) {
+    int Status = 0;
+    const int Fd = fsys::Open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (Fd < 0)
+        return errno;
+    TFileHandle File(Fd);
+    std::size_t Got = 0;
+    while (Got < Bytes.size()) {
+        const ssize_t Count = fsys::Read(File.Fd(), Bytes.data() + Got, Bytes.size() - Got);
+        if (Count < 0 && errno == EINTR)
+            continue;
+        if (Count < 0) {
+            Status = errno;
+            break;
+        }
+        if (Count == 0) {
+            Status = ioReadBeyondEnd;
+            break;
+        }
+        Got += static_cast<std::size_t>(Count);
+    }
+    // The close runs whatever happened before, so the rate file is never left
+    // open; its failure counts like any other.
+    if (fsys::Close(File.Release()) != 0 && Status == 0)
+        Status = errno;
+    return Status;
+}
+
+} // namespace
+
+std::string RateFileName(const std::string& BaseName) {
+    const std::string FileName = BaseName + ".BTR";
+    if (FileExists(FileName))
+        return FileName;
+    return FindIgnoringCase(FileName).value_or(FileName);
+}
+
+void LoadRateTable(const std::string& BaseName, const TShowMessageBox& ShowMessageBox) {
+    const std::string FileName = RateFileName(BaseName);
+    if (!FileExists(FileName)) {
+        FallbackFill();
+        return;
+    }
+    std::array<unsigned char, RateTableSize> Bytes{};
+    if (ReadRateFile(FileName, Bytes) != 0) {
+        ShowMessageBox("Die Beitragssätze ließen sich nicht einlesen!", "Fehler",
+                       TMessageBoxStyle::mbError);
+        FallbackFill();
+        return;
+    }
+    for (std::size_t I = 0; I < RateTable.size(); ++I)
+        RateTable[I].Decode(Bytes.data() + I * TRateEntry::Size);
+}

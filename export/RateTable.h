@@ -1,0 +1,50 @@
+// The contribution rates of an .MGB member file, read from the .BTR file that
+// Tolmarix keeps beside it.
+#pragma once
+
+#include "MemberRecords.h"
+#include "MessageBox.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct TRateEntry {
+    static constexpr std::size_t Size = 44;
+
+    std::uint16_t Betrag = 0;          // offset 0, little-endian, hundredths
+    TShortString<41> Bezeichnung;      // offset 2
+
+    void Decode(const unsigned char* Bytes) noexcept;
+};
+
+constexpr std::size_t RateCount = 21;
+constexpr std::size_t RateTableSize = RateCount * TRateEntry::Size; // 924 bytes
+
+using TRateTable = std::array<TRateEntry, RateCount>;
+
+// The one table of the program: written only by LoadRateTable, read by the
+// export. It keeps what the last load left in it.
+extern TRateTable RateTable;
+
+// Betrag 0, Bezeichnung "Lesefehler!": what every place holds when the rate
+// file is missing or unreadable, and what an index beyond the table gets.
+const TRateEntry& FallbackRateEntry();
+void FallbackFill();
+
+// The rate entry for a member's Beitragssatz; indices above 20 give the
+// fallback entry instead of reading outside the table.
+const TRateEntry& RateFor(std::uint8_t Beitragssatz);
+
+// The member file's name less its last four characters.
+std::string RateBaseName(const std::string& MemberFileName);
+
+// The rate file's name for a base name: base name + ".BTR"; where no such file
+// exists but one in the same folder matches it when letter case is ignored
+// (files copied from Windows keep whatever case they had), that one.
+std::string RateFileName(const std::string& BaseName);
+
+// Fills RateTable from the rate file of BaseName. A missing file gives the
+// fallback silently; a file that exists but cannot be read is reported through
+// ShowMessageBox and also gives the fallback. Never raises a file failure.
+void LoadRateTable(const std::string& BaseName, const TShowMessageBox& ShowMessageBox);

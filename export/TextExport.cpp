@@ -1,0 +1,187 @@
+#include "TextExport.h"
+
+#include "FileHandle.h"
+#include "InOutError.h"
+#include "MemberRecords.h"
+#include "RateTable.h"
+#include "TextFileWriter.h"
+
+#include <array>
+#include <cerrno>
+
+std::string FormatRateAmount(std::uint16_t Betrag) {
+    const std::string Digits = std::to_string(Betrag);
+    if (Digits.size() == 1)
+        return "0,0" + Digits;
+    if (Digits.size() == 2)
+        return "0," + Digits;
+    return Digits.substr(0, Digits.size() - 2) + "," + Digits.substr(Digits.size() - 2);
+}
+
+namespace {
+
+// The last three characters, ASCII letters raised; shorter names as a whole.
+std::string FormatTag(const std::string& SourceFileName) {
+    std::string Tag =
+        SourceFileName.size() < 3 ? SourceFileName : SourceFileName.substr(SourceFileName.size() - 3);
+    for (char& C : Tag)
+        if (C >= 'a' && C <= 'z')
+            C = static_cast<char>(C - 'a' + 'A');
+    return Tag;
+}
+
+// Runs the checks in their order; answers the format when all pass.
+std::optional<MemberFormat> Check(const TExportOptions& Options,
+                                  const TShowMessageBox& ShowMessageBox) {
+    if (Options.SourceFileName == Options.TargetFileName) {
+        ShowMessageBox("Die Ziel-Datei muss einen anderen Namen tragen als die Quell-Datei!",
+                       "Warnung!", TMessageBoxStyle::mbOK);
+        return std::nullopt;
+    }
+    if (!FileExists(Options.SourceFileName)) {
+        ShowMessageBox("Die angegebene Quelldatei existiert nicht!", "Fehler!",
+                       TMessageBoxStyle::mbWarning);
+        return std::nullopt;
+    }
+    if (!Options.ToStandardOutput && FileExists(Options.TargetFileName) &&
+        !ShowMessageBox("Eine Datei mit dem Namen der Zieldatei existiert bereits! Soll diese "
+                        "Datei überschrieben werden?",
+                        "Warunung!", TMessageBoxStyle::mbWarningYesNo))
+        return std::nullopt;
+    const std::string Tag = FormatTag(Options.SourceFileName);
+    std::optional<MemberFormat> Format;
+    if (Tag == "MGL")
+        Format = mfMGL;
+    else if (Tag == "MGB")
+        Format = mfMGB;
+    else {
+        ShowMessageBox("Die Quelldatei endet weder auf .MGL noch auf .MGB, ist also keine "
+                       "gültige Mitgliederdatei!",
+                       "Fehler", TMessageBoxStyle::mbError);
+        return std::nullopt;
+    }
+    if (!Options.Separator) {
+        ShowMessageBox("Bitte geben Sie ein Trennzeichen für die Felder an!", "Fehler",
+                       TMessageBoxStyle::mbError);
+        return std::nullopt;
+    }
+    return Format;
+}
+
+struct TColumns {
+    bool RateName;
+    bool RateAmount;
+    bool Paid;
+};
+
+void WriteHeader(TTextFileWriter& Target, char S, const TColumns& Columns) {
+    Target.Write("Nachname");
+    for (const char* Name : {"Vorname", "Free1", "Free2", "Free3", "Free4", "Free5"}) {
+        Target.Write(S);
+        Target.Write(Name);
+    }
+    if (Columns.RateName) {
+        Target.Write(S);
+        Target.Write("Beitragssatz (Bezeichnung)");
+    }
+    if (Columns.RateAmount) {
+        Target.Write(S);
+        Target.Write("Beitragssatz (Betrag)");
+    }
+    if (Columns.Paid) {
+        Target.Write(S);
+        Target.Write("Bezahlt");
+    }
+    Target.EndLine();
+}
+
+void WriteMember(TTextFileWriter& Target, char S, const TMemberRecordMGL& Member) {
+    Target.Write(Member.Nachname.Text());
+    Target.Write(S);
+    Target.Write(Member.Vorname.Text());
+    for (const auto* Free : {&Member.Free1, &Member.Free2, &Member.Free3, &Member.Free4,
+                             &Member.Free5}) {
+        Target.Write(S);
+        Target.Write(Free->Text());
+    }
+}
+
+void WritePaid(TTextFileWriter& Target, char S, const TMemberRecordMGL& Member) {
+    Target.Write(S);
+    Target.Write(Member.Bezahlt != 0 ? 'X' : ' ');
+}
+
+void WriteMGL(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns) {
+    TMemberRecordMGL Member;
+    while (!Source.AtEnd()) {
+        Source.ReadRecord(Member);
+        WriteMember(Target, S, Member);
+        if (Columns.Paid)
+            WritePaid(Target, S, Member);
+        Target.EndLine();
+    }
+}
+
+void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns) {
+    // The amounts are formatted once per export, not once per member; index
+    // RateCount stands for every Beitragssatz beyond the table.
+    std::array<std::string, RateCount + 1> Amounts;
+    for (std::size_t I = 0; I <= RateCount; ++I)
+        Amounts[I] = FormatRateAmount(RateFor(static_cast<std::uint8_t>(I)).Betrag);
+    TMemberRecordMGB Member;
+    while (!Source.AtEnd()) {
+        Source.ReadRecord(Member);
+        WriteMember(Target, S, Member);
+        if (Columns.RateName) {
+            Target.Write(S);
+            Target.Write(RateFor(Member.Beitragssatz).Bezeichnung.Text());
+        }
+        if (Columns.RateAmount) {
+            Target.Write(S);
+            Target.Write(Amounts[std::min<std::size_t>(Member.Beitragssatz, RateCount)]);
+        }
+        if (Columns.Paid)
+            WritePaid(Target, S, Member);
+        Target.EndLine();
+    }
+}
+
+} // namespace
+
+TExportOutcome ExportMemberFile(const TExportOptions& Options,
+                                const TShowMessageBox& ShowMessageBox) {
+    const auto Format = Check(Options, ShowMessageBox);
+    if (!Format)
+        return TExportOutcome::eoStoppedAtCheck;
+    // An empty target name would otherwise only fail after the source (and
+    // the rate file) had been opened.
+    if (!Options.ToStandardOutput && Options.TargetFileName.empty())
+        throw EInOutError(EINVAL);
+
+    const char S = *Options.Separator;
+    const TColumns Columns{*Format == mfMGB && Options.WithRateName,
+                           *Format == mfMGB && Options.WithRateAmount, Options.WithPaid};
+
+    if (*Format == mfMGB)
+        LoadRateTable(RateBaseName(Options.SourceFileName), ShowMessageBox);
+    TMemberFileReader Source;
+    Source.Open(Options.SourceFileName, *Format);
+    // Declared after the source, so on a failure the target is flushed and
+    // closed first, then the source.
+    TTextFileWriter Target;
+    if (Options.ToStandardOutput)
+        Target.CreateOnStandardOutput(Source.Identity());
+    else
+        Target.Create(Options.TargetFileName, Source.Identity());
+
+    if (Options.WithFieldNames)
+        WriteHeader(Target, S, Columns);
+    if (*Format == mfMGL)
+        WriteMGL(Source, Target, S, Columns);
+    else
+        WriteMGB(Source, Target, S, Columns);
+
+    Source.Close();
+    Target.Close();
+    return TExportOutcome::eoCompleted;
+}

@@ -1,0 +1,82 @@
+#include "TextFileWriter.h"
+
+#include "FileSystem.h"
+#include "InOutError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+TTextFileWriter::~TTextFileWriter() {
+    if (!FFile.IsOpen() || FFailed)
+        return;
+    try {
+        Flush();
+    } catch (const EInOutError&) {
+        // The failure that abandoned the export is the one to report.
+    }
+}
+
+void TTextFileWriter::Create(const std::string& FileName, const TFileIdentity& Protected) {
+    if (FileName.empty())
+        throw EInOutError(EINVAL);
+    // Not O_TRUNC: the identity check must come before anything is emptied.
+    TFileHandle File(fsys::Open(FileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (!File.IsOpen())
+        RaiseLastError();
+    Adopt(std::move(File), Protected, true);
+}
+
+void TTextFileWriter::CreateOnStandardOutput(const TFileIdentity& Protected) {
+    TFileHandle File(fsys::Duplicate(STDOUT_FILENO));
+    if (!File.IsOpen())
+        RaiseLastError();
+    // The shell has opened standard output already; what it holds stays.
+    Adopt(std::move(File), Protected, false);
+}
+
+void TTextFileWriter::Adopt(TFileHandle File, const TFileIdentity& Protected, bool Truncate) {
+    struct stat Status {};
+    if (fsys::FileStatus(File.Fd(), &Status) != 0)
+        RaiseLastError();
+    if (IdentityOf(Status) == Protected)
+        throw EInOutError(EBUSY);
+    if (Truncate && S_ISREG(Status.st_mode) && fsys::Truncate(File.Fd(), 0) != 0)
+        RaiseLastError();
+    FFile = std::move(File);
+    FBuffer.resize(BlockSize);
+    FUsed = 0;
+    FFailed = false;
+}
+
+void TTextFileWriter::MakeRoom(std::size_t Count) {
+    Flush();
+    if (Count > FBuffer.size())
+        FBuffer.resize(Count);
+}
+
+void TTextFileWriter::Flush() {
+    std::size_t Done = 0;
+    while (Done < FUsed) {
+        const ssize_t Count = fsys::Write(FFile.Fd(), FBuffer.data() + Done, FUsed - Done);
+        if (Count < 0 && errno == EINTR)
+            continue;
+        if (Count <= 0) {
+            const int Code = Count < 0 ? errno : ENOSPC;
+            // What is left cannot be written in order any more; drop it so
+            // nothing tries again.
+            FFailed = true;
+            FUsed = 0;
+            throw EInOutError(Code);
+        }
+        Done += static_cast<std::size_t>(Count);
+    }
+    FUsed = 0;
+}
+
+void TTextFileWriter::Close() {
+    Flush();
+    FBuffer.clear();
+    FBuffer.shrink_to_fit();
+    FFile.Close();
+}
