@@ -40,10 +40,11 @@ std::optional<std::string> Utf8ToCp1252(std::string_view Utf8) {
     Out.reserve(Utf8.size());
     for (std::size_t I = 0; I < Utf8.size();) {
         const auto Lead = static_cast<unsigned char>(Utf8[I]);
-        const std::size_t Length = Lead < 0x80 ? 1 : (Lead & 0xE0) == 0xC0 ? 2
-                                              : (Lead & 0xF0) == 0xE0   ? 3
-                                              : (Lead & 0xF8) == 0xF0   ? 4
-                                                                        : 0;
+        const std::size_t Length = Lead < 0x80             ? 1
+                                   : (Lead & 0xE0) == 0xC0 ? 2
+                                   : (Lead & 0xF0) == 0xE0 ? 3
+                                   : (Lead & 0xF8) == 0xF0 ? 4
+                                                           : 0;
         if (Length == 0 || I + Length > Utf8.size())
             return std::nullopt;
         char32_t C = Length == 1 ? Lead : Lead & (0x7F >> Length);
@@ -53,8 +54,8 @@ std::optional<std::string> Utf8ToCp1252(std::string_view Utf8) {
                 return std::nullopt;
             C = (C << 6) | (Next & 0x3F);
         }
-        const bool Overlong = (Length == 2 && C < 0x80) || (Length == 3 && C < 0x800) ||
-                              (Length == 4 && C < 0x10000);
+        const bool Overlong =
+            (Length == 2 && C < 0x80) || (Length == 3 && C < 0x800) || (Length == 4 && C < 0x10000);
         const auto Byte = Overlong ? std::nullopt : Cp1252FromCodePoint(C);
         if (!Byte)
             return std::nullopt;

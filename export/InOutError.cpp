@@ -66,4 +66,6 @@ std::string ProgramTitle(const std::string& ProgramPath) {
     return Title;
 }
 
-void RaiseLastError() { throw EInOutError(errno); }
+void RaiseLastError() {
+    throw EInOutError(errno);
+}

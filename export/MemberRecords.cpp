@@ -81,9 +81,13 @@ const unsigned char* TMemberFileReader::NextRecord(MemberFormat Format) {
     return Record;
 }
 
-void TMemberFileReader::ReadRecord(TMemberRecordMGL& Record) { Record.Decode(NextRecord(mfMGL)); }
+void TMemberFileReader::ReadRecord(TMemberRecordMGL& Record) {
+    Record.Decode(NextRecord(mfMGL));
+}
 
-void TMemberFileReader::ReadRecord(TMemberRecordMGB& Record) { Record.Decode(NextRecord(mfMGB)); }
+void TMemberFileReader::ReadRecord(TMemberRecordMGB& Record) {
+    Record.Decode(NextRecord(mfMGB));
+}
 
 void TMemberFileReader::Close() {
     FBuffer.clear();

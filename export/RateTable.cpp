@@ -28,7 +28,9 @@ const TRateEntry& FallbackRateEntry() {
     return Entry;
 }
 
-void FallbackFill() { RateTable.fill(FallbackRateEntry()); }
+void FallbackFill() {
+    RateTable.fill(FallbackRateEntry());
+}
 
 const TRateEntry& RateFor(std::uint8_t Beitragssatz) {
     return Beitragssatz < RateTable.size() ? RateTable[Beitragssatz] : FallbackRateEntry();
@@ -49,9 +51,8 @@ namespace {
 
 bool SameIgnoringAsciiCase(std::string_view A, std::string_view B) {
     const auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; };
-    return A.size() == B.size() &&
-           std::equal(A.begin(), A.end(), B.begin(),
-                      [&](char X, char Y) { return Lower(X) == Lower(Y); });
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
+                                              [&](char X, char Y) { return Lower(X) == Lower(Y); });
 }
 
 std::optional<std::string> FindIgnoringCase(const std::string& FileName) {

@@ -12,8 +12,8 @@
 struct TRateEntry {
     static constexpr std::size_t Size = 44;
 
-    std::uint16_t Betrag = 0;          // offset 0, little-endian, hundredths
-    TShortString<41> Bezeichnung;      // offset 2
+    std::uint16_t Betrag = 0;     // offset 0, little-endian, hundredths
+    TShortString<41> Bezeichnung; // offset 2
 
     void Decode(const unsigned char* Bytes) noexcept;
 };

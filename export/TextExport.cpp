@@ -22,8 +22,8 @@ namespace {
 
 // The last three characters, ASCII letters raised; shorter names as a whole.
 std::string FormatTag(const std::string& SourceFileName) {
-    std::string Tag =
-        SourceFileName.size() < 3 ? SourceFileName : SourceFileName.substr(SourceFileName.size() - 3);
+    std::string Tag = SourceFileName.size() < 3 ? SourceFileName
+                                                : SourceFileName.substr(SourceFileName.size() - 3);
     for (char& C : Tag)
         if (C >= 'a' && C <= 'z')
             C = static_cast<char>(C - 'a' + 'A');
@@ -99,8 +99,8 @@ void WriteMember(TTextFileWriter& Target, char S, const TMemberRecordMGL& Member
     Target.Write(Member.Nachname.Text());
     Target.Write(S);
     Target.Write(Member.Vorname.Text());
-    for (const auto* Free : {&Member.Free1, &Member.Free2, &Member.Free3, &Member.Free4,
-                             &Member.Free5}) {
+    for (const auto* Free :
+         {&Member.Free1, &Member.Free2, &Member.Free3, &Member.Free4, &Member.Free5}) {
         Target.Write(S);
         Target.Write(Free->Text());
     }
