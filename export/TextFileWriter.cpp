@@ -40,7 +40,7 @@ void TTextFileWriter::Adopt(TFileHandle File, const TFileIdentity& Protected, bo
     if (fsys::FileStatus(File.Fd(), &Status) != 0)
         RaiseLastError();
     if (IdentityOf(Status) == Protected)
-        throw EInOutError(EBUSY);
+        throw EInOutError(EBUSY, "Freigabeverletzung: Die Ziel-Datei ist die geöffnete Quelldatei");
     if (Truncate && S_ISREG(Status.st_mode) && fsys::Truncate(File.Fd(), 0) != 0)
         RaiseLastError();
     FFile = std::move(File);
