@@ -43,6 +43,7 @@ void TMemberFileReader::Open(const std::string& FileName, MemberFormat Format) {
     FSize = static_cast<std::uint64_t>(Status.st_size);
     FBuffer.resize(BlockSize);
     FBufferStart = FBufferEnd = 0;
+    FPendingError = 0;
 }
 
 void TMemberFileReader::Refill() {
@@ -56,7 +57,11 @@ void TMemberFileReader::Refill() {
         if (Count < 0) {
             if (errno == EINTR)
                 continue;
-            RaiseLastError();
+            if (FBufferEnd - FBufferStart < RecordSizeOf(FFormat))
+                RaiseLastError();
+            // A damaged spot must not cost the intact records read before it.
+            FPendingError = errno;
+            break;
         }
         if (Count == 0)
             break;
@@ -71,6 +76,8 @@ const unsigned char* TMemberFileReader::NextRecord(MemberFormat Format) {
         throw EInOutError(EINVAL, "Der Datensatz passt nicht zum Format der Mitglieder-Datei");
     const std::size_t Size = RecordSizeOf(FFormat);
     if (FBufferEnd - FBufferStart < Size) {
+        if (FPendingError != 0)
+            throw EInOutError(FPendingError);
         Refill();
         if (FBufferEnd - FBufferStart < Size)
             throw EInOutError(ioReadBeyondEnd);
@@ -92,5 +99,9 @@ void TMemberFileReader::ReadRecord(TMemberRecordMGB& Record) {
 void TMemberFileReader::Close() {
     FBuffer.clear();
     FBuffer.shrink_to_fit();
+    const int Pending = FPendingError;
+    FPendingError = 0;
     FFile.Close();
+    if (Pending != 0)
+        throw EInOutError(Pending);
 }

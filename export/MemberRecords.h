@@ -89,4 +89,8 @@ private:
     std::vector<unsigned char> FBuffer;
     std::size_t FBufferStart = 0;
     std::size_t FBufferEnd = 0;
+    // A read that failed after whole records had reached the buffer: those
+    // records are handed out first, and the failure is raised when the reader
+    // gets to it (or at Close, when it lay behind the last record).
+    int FPendingError = 0;
 };
