@@ -1,0 +1,46 @@
+// A stand-in for the export's file services that can make one chosen call
+// fail. It is linked in place of the real ones (mgx_filesystem); every call it
+// does not fail goes straight to the POSIX function of the same name.
+//
+// The plan of faults is necessarily program-wide: the seam is a set of free
+// functions, and the export has no way to hand a plan down to them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace faults {
+
+enum class TOperation { Open, FileStatus, PathStatus, Read, Write, Truncate, Duplicate, Close };
+
+std::string_view OperationName(TOperation Operation);
+
+// The Nth call (counting from 1) of Operation on a file whose name ends in
+// FileSuffix fails with Errno. Calls on a descriptor are matched by the name
+// it was opened under; a duplicate of standard output is named "<stdout>".
+// An empty suffix matches every file.
+struct TFault {
+    TOperation Operation;
+    std::string FileSuffix;
+    int CallNumber = 1;
+    int Errno = 0;
+};
+
+// Arms one fault for its lifetime. Only one may be armed at a time.
+class TInjectedFault {
+public:
+    explicit TInjectedFault(TFault Fault);
+    TInjectedFault(const TInjectedFault&) = delete;
+    TInjectedFault& operator=(const TInjectedFault&) = delete;
+    ~TInjectedFault();
+
+    // True once the chosen call has been made (and failed).
+    bool Fired() const;
+    // Bytes that reads or writes on files matching the suffix moved
+    // successfully while the fault was armed.
+    std::uint64_t BytesRead() const;
+    std::uint64_t BytesWritten() const;
+};
+
+} // namespace faults
