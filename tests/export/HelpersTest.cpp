@@ -1,0 +1,153 @@
+// The small text helpers: amounts, the error report's full stop and title,
+// error texts, and the Windows-1252 conversion.
+#include "Cp1252.h"
+#include "InOutError.h"
+#include "TextExport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace {
+
+TEST(FormatRateAmount, HundredthsWithCommaAndTwoDecimals) {
+    struct TCase {
+        std::uint16_t Betrag;
+        const char* Text;
+    };
+    const TCase Cases[] = {
+        {0, "0,00"},       {1, "0,01"},       {7, "0,07"},     {9, "0,09"},     {10, "0,10"},
+        {42, "0,42"},      {99, "0,99"},      {100, "1,00"},   {101, "1,01"},   {999, "9,99"},
+        {1000, "10,00"},   {1250, "12,50"},   {1500, "15,00"}, {9999, "99,99"}, {10000, "100,00"},
+        {10005, "100,05"}, {65535, "655,35"},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(FormatRateAmount(C.Betrag), C.Text) << C.Betrag;
+}
+
+TEST(WithFullStop, AddsAStopOnlyAfterCharactersSortingAfterIt) {
+    struct TCase {
+        const char* In;
+        const char* Out;
+    };
+    const TCase Cases[] = {
+        {"", ""},
+        {"Datei nicht gefunden", "Datei nicht gefunden."},
+        {"Lesefehler!", "Lesefehler!"},
+        {"(Code 5)", "(Code 5)"},
+        {"Ende.", "Ende."},
+        {"Strich-", "Strich-"},  // '-' sorts before '.'
+        {"Ordner/", "Ordner/."}, // '/' sorts after '.'
+        {"Fehler 100", "Fehler 100."},
+        {"Leer ", "Leer "},
+        {"Größe", "Größe."}, // a byte above 0x7F sorts after '.'
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(WithFullStop(C.In), C.Out) << '"' << C.In << '"';
+}
+
+TEST(ProgramTitle, FileNameWithoutFolderAndExtensionCapitalised) {
+    struct TCase {
+        const char* Path;
+        const char* Title;
+    };
+    const TCase Cases[] = {
+        {"mitgliederexport", "Mitgliederexport"},
+        {"/usr/local/bin/mitgliederexport", "Mitgliederexport"},
+        {"./build/MITGLIEDEREXPORT.exe", "Mitgliederexport"},
+        {"build/mitgliederexport-cli", "Mitgliederexport-cli"},
+        {"/opt/v1.2/prog", "Prog"}, // a dot in the folder does not count
+        {"a.b.c", "A"},
+        {"", ""},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(ProgramTitle(C.Path), C.Title) << C.Path;
+}
+
+TEST(InOutError, CarriesCodeAndGermanText) {
+    struct TCase {
+        int Code;
+        const char* Text;
+    };
+    const TCase Cases[] = {
+        {ioReadBeyondEnd, "Lesen über das Dateiende hinaus"},
+        {ENOENT, "Datei nicht gefunden"},
+        {EACCES, "Zugriff verweigert"},
+        {EBUSY, "Freigabeverletzung: Die Datei wird bereits verwendet"},
+        {EINVAL, "Ungültiger Dateiname"},
+        {ENOSPC, "Der Datenträger ist voll"},
+        {12345, "E/A-Fehler 12345"},
+    };
+    for (const TCase& C : Cases) {
+        const EInOutError E(C.Code);
+        EXPECT_EQ(E.ErrorCode(), C.Code);
+        EXPECT_STREQ(E.what(), C.Text);
+    }
+    errno = EISDIR;
+    try {
+        RaiseLastError();
+    } catch (const EInOutError& E) {
+        EXPECT_EQ(E.ErrorCode(), EISDIR);
+        EXPECT_STREQ(E.what(), "Der Name bezeichnet einen Ordner, keine Datei");
+        return;
+    }
+    ADD_FAILURE() << "RaiseLastError did not raise";
+}
+
+// Every byte of the code page survives the way to UTF-8 and back.
+TEST(Cp1252, EveryByteRoundTrips) {
+    for (int B = 0; B < 256; ++B) {
+        const std::string Byte(1, static_cast<char>(B));
+        const std::string Utf8 = Cp1252ToUtf8(Byte);
+        const auto Back = Utf8ToCp1252(Utf8);
+        ASSERT_TRUE(Back.has_value()) << B;
+        EXPECT_EQ(*Back, Byte) << B;
+    }
+}
+
+TEST(Cp1252, KnownCharacters) {
+    struct TCase {
+        const char* Utf8;
+        const char* Cp1252;
+    };
+    const TCase Cases[] = {
+        {"Straße", "Stra\xDF"
+                   "e"},
+        {"Ärger über Öl", "\xC4rger \xFC"
+                          "ber \xD6l"},
+        {"€", "\x80"},
+        {"§", "\xA7"},
+        {"„Zitat“", "\x84Zitat\x93"},
+        {"Š–™", "\x8A\x96\x99"},
+        {";", ";"},
+        {"", ""},
+    };
+    for (const TCase& C : Cases) {
+        EXPECT_EQ(Utf8ToCp1252(C.Utf8), std::optional<std::string>(C.Cp1252)) << C.Utf8;
+        EXPECT_EQ(Cp1252ToUtf8(C.Cp1252), C.Utf8) << C.Utf8;
+    }
+}
+
+TEST(Cp1252, RefusesWhatTheCodePageCannotHoldAndBrokenUtf8) {
+    const char* Refused[] = {
+        "漢",               // no Windows-1252 byte
+        "\xF0\x9F\x98\x80", // U+1F600, four bytes
+        "Ł",                // Latin, but not in this code page
+        "\x80",             // continuation byte without a lead
+        "\xC3",             // sequence cut short
+        "a\xE2\x82",        // three-byte sequence cut short
+        "\xC0\xBB",         // overlong ';'
+        "\xE0\x80\xBB",     // overlong ';' in three bytes
+        "\xED\xA0\x80",     // UTF-16 surrogate
+        "\xFF",             // never valid in UTF-8
+        "\xC3\x28",         // lead followed by an ASCII byte
+    };
+    for (const char* Text : Refused)
+        EXPECT_FALSE(Utf8ToCp1252(Text).has_value()) << testing::PrintToString(Text);
+    EXPECT_EQ(Cp1252FromCodePoint(U'€'), std::optional<char>('\x80'));
+    EXPECT_EQ(Cp1252FromCodePoint(U'ÿ'), std::optional<char>('\xFF'));
+    EXPECT_FALSE(Cp1252FromCodePoint(0x100).has_value());
+    EXPECT_FALSE(Cp1252FromCodePoint(0x2022 + 1).has_value());
+}
+
+} // namespace
