@@ -102,6 +102,25 @@ TMainform::TMainform(TShowMessageBox ShowMessageBox, std::unique_ptr<TOpenDialog
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
+    // The names the window declares them by, for tests and accessibility tools.
+    const std::pair<QWidget*, const char*> Names[] = {{&Edit1, "Edit1"},
+                                                      {&Label1, "Label1"},
+                                                      {&Button1, "Button1"},
+                                                      {&Label2, "Label2"},
+                                                      {&Edit2, "Edit2"},
+                                                      {&RadioButton1, "RadioButton1"},
+                                                      {&RadioButton2, "RadioButton2"},
+                                                      {&Label3, "Label3"},
+                                                      {&Edit3, "Edit3"},
+                                                      {&CheckBox1, "CheckBox1"},
+                                                      {&BitBtn1, "BitBtn1"},
+                                                      {&BitBtn2, "BitBtn2"},
+                                                      {&CheckBox2, "CheckBox2"},
+                                                      {&CheckBox3, "CheckBox3"}};
+    for (const auto& [Control, Name] : Names)
+        Control->setObjectName(QString::fromLatin1(Name));
+    setObjectName(QStringLiteral("Mainform"));
+
     Label1.setBuddy(&Edit1);
     Edit3.setMaxLength(1);
     RadioButton2.setChecked(true);

@@ -18,6 +18,7 @@
 // A label that always shows its accelerator letter underlined and never the
 // "&", also when, like "&Ziel-Datei:", it has no control to focus.
 class TAccelLabel : public QLabel {
+    Q_OBJECT
 public:
     TAccelLabel(const QString& Text, QWidget* Parent);
 

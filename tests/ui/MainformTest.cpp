@@ -1,0 +1,795 @@
+// The main window on Qt's offscreen platform: layout, keys, the binding of
+// the controls into the export, and the error report.
+#include "Application.h"
+#include "Fixtures.h"
+#include "Glyphs.h"
+#include "InOutError.h"
+#include "QtMessageBox.h"
+#include "TextExport.h"
+#include "UMainform.h"
+
+#include <QFile>
+#include <QFontInfo>
+#include <QImage>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+#include <cerrno>
+#include <memory>
+
+namespace {
+
+QByteArray ReadAll(const QString& FileName) {
+    QFile File(FileName);
+    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+bool WriteAll(const QString& FileName, const QByteArray& Bytes) {
+    QFile File(FileName);
+    return File.open(QIODevice::WriteOnly) && File.write(Bytes) == Bytes.size();
+}
+
+QString ControlText(const QWidget* Control) {
+    if (const auto* Edit = qobject_cast<const QLineEdit*>(Control))
+        return Edit->text();
+    if (const auto* Button = qobject_cast<const QAbstractButton*>(Control))
+        return Button->text();
+    if (const auto* Label = qobject_cast<const QLabel*>(Control))
+        return Label->text();
+    return {};
+}
+
+// The columns of a rendered widget that hold ink (pixels darker than the
+// background), and the rows.
+struct TInk {
+    int Left = -1, Right = -1, Top = -1, Bottom = -1;
+};
+
+TInk InkOf(const QImage& Image, QRect Area) {
+    TInk Ink;
+    for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+        for (int X = Area.left(); X <= Area.right(); ++X)
+            if (qGray(Image.pixel(X, Y)) < 128) {
+                Ink.Left = Ink.Left < 0 ? X : std::min(Ink.Left, X);
+                Ink.Right = std::max(Ink.Right, X);
+                Ink.Top = Ink.Top < 0 ? Y : std::min(Ink.Top, Y);
+                Ink.Bottom = std::max(Ink.Bottom, Y);
+            }
+    return Ink;
+}
+
+} // namespace
+
+class TMainformTest : public QObject {
+    Q_OBJECT
+public:
+    TMainformTest(TMessageLog& Log, TApplication& App) : FLog(Log), FApp(App) {}
+
+private:
+    TMessageLog& FLog;
+    TApplication& FApp;
+    std::unique_ptr<TMainform> Form;
+    TFakeOpenDialog* Dialog = nullptr; // owned by Form
+    std::unique_ptr<QTemporaryDir> Folder;
+
+    void Show() {
+        Form->show();
+        Form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form.get()));
+    }
+
+    QWidget* Control(const QString& Name) {
+        auto* Found = Form->findChild<QWidget*>(Name);
+        if (!Found)
+            qWarning("kein Steuerelement %s", qPrintable(Name));
+        return Found;
+    }
+
+    QString InFolder(const QString& Name) const { return Folder->filePath(Name); }
+
+    // MITGLIED.MGB with its MITGLIED.BTR beside it, and MITGLIED.MGL.
+    void MakeMemberFiles() {
+        QVERIFY(WriteAll(InFolder("MITGLIED.MGB"), MemberFileBytes(FixtureMembers(), true)));
+        QVERIFY(WriteAll(InFolder("MITGLIED.BTR"), RateFileBytes()));
+        QVERIFY(WriteAll(InFolder("MITGLIED.MGL"), MemberFileBytes(FixtureMembers(), false)));
+    }
+
+    struct TFields {
+        QString Edit1, Edit2, Edit3;
+        bool Radio1, Check1, Check2, Check3;
+    };
+    TFields Fields() const {
+        return {Form->Edit1.text(),          Form->Edit2.text(),
+                Form->Edit3.text(),          Form->RadioButton1.isChecked(),
+                Form->CheckBox1.isChecked(), Form->CheckBox2.isChecked(),
+                Form->CheckBox3.isChecked()};
+    }
+    void VerifyFields(const TFields& Expected) {
+        const TFields Now = Fields();
+        QCOMPARE(Now.Edit1, Expected.Edit1);
+        QCOMPARE(Now.Edit2, Expected.Edit2);
+        QCOMPARE(Now.Edit3, Expected.Edit3);
+        QCOMPARE(Now.Radio1, Expected.Radio1);
+        QCOMPARE(Form->RadioButton2.isChecked(), !Expected.Radio1);
+        QCOMPARE(Now.Check1, Expected.Check1);
+        QCOMPARE(Now.Check2, Expected.Check2);
+        QCOMPARE(Now.Check3, Expected.Check3);
+    }
+
+private slots:
+    void init() {
+        FLog.Shown.clear();
+        FLog.Answer = false;
+        auto Fake = std::make_unique<TFakeOpenDialog>();
+        Dialog = Fake.get();
+        Form = std::make_unique<TMainform>(FLog.Callback(), std::move(Fake));
+        Folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(Folder->isValid());
+    }
+
+    void cleanup() {
+        Form.reset();
+        Folder.reset();
+    }
+
+    void startState() {
+        Show();
+        QCOMPARE(Form->windowTitle(), QStringLiteral("Tolmarix-Mitgliederdatei exportieren"));
+        VerifyFields({"", "", ";", false, false, false, false});
+        QCOMPARE(QApplication::focusWidget(), &Form->Edit1);
+        // OK at once: both names are empty, hence equal.
+        QTest::keyClick(&Form->Edit1, Qt::Key_Return);
+        QCOMPARE(FLog.Shown.size(), std::size_t(1));
+        QCOMPARE(
+            FLog.Shown[0].Text,
+            std::string("Die Ziel-Datei muss einen anderen Namen tragen als die Quell-Datei!"));
+        QCOMPARE(FLog.Shown[0].Caption, std::string("Warnung!"));
+        QVERIFY(FLog.Shown[0].Style == TMessageBoxStyle::mbOK);
+        QVERIFY(Form->isVisible());
+    }
+
+    void window() {
+        QVERIFY2(QFontInfo(Form->font()).family() == "MS Sans Serif",
+                 "\"MS Sans Serif\" fehlt: Paket fonts-wine installieren");
+        QCOMPARE(QFontInfo(Form->font()).pixelSize(), 13); // character height 11 + leading 2
+        QCOMPARE(Form->Scale(), 1.0);
+        QCOMPARE(Form->size(), QSize(377, 249));
+        QCOMPARE(Form->minimumSize(), QSize(377, 249));
+        QCOMPARE(Form->maximumSize(), QSize(377, 249));
+        QCOMPARE(Form->pos(), QPoint(192, 107));
+        const Qt::WindowFlags Flags = Form->windowFlags();
+        QVERIFY(Flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(Flags.testFlag(Qt::WindowTitleHint));
+        for (Qt::WindowType Absent : {Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+                                      Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint})
+            QVERIFY(!Flags.testFlag(Absent));
+        QCOMPARE(Form->backgroundRole(), QPalette::Button);
+        QVERIFY(!Form->windowIcon().isNull());
+        QCOMPARE(Form->Button1.font().family(), QStringLiteral("Arial"));
+        QCOMPARE(Form->Button1.font().pointSize(), 10);
+        QCOMPARE(Form->Edit3.maxLength(), 1);
+        QVERIFY(Form->BitBtn1.isDefault());
+        // The declared order of the controls is the order of the children.
+        QStringList Declared;
+        for (QObject* Child : Form->children())
+            if (Child->isWidgetType())
+                Declared << Child->objectName();
+        QCOMPARE(Declared,
+                 QStringList({"Edit1", "Label1", "Button1", "Label2", "Edit2", "RadioButton1",
+                              "RadioButton2", "Label3", "Edit3", "CheckBox1", "BitBtn1", "BitBtn2",
+                              "CheckBox2", "CheckBox3"}));
+    }
+
+    void layout_data() {
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Label1") << QRect(16, 16, 76, 13) << "&Mitglieder-Datei:";
+        QTest::newRow("Edit1") << QRect(96, 13, 241, 21) << "";
+        QTest::newRow("Button1") << QRect(338, 13, 23, 21)
+                                 << QString::fromUtf8("\u2022\u2022\u2022");
+        QTest::newRow("Label2") << QRect(16, 45, 48, 13) << "&Ziel-Datei:";
+        QTest::newRow("Edit2") << QRect(96, 40, 265, 21) << "";
+        QTest::newRow("Label3") << QRect(16, 72, 118, 13)
+                                << QString::fromUtf8("Trennzeichen für Felder: ");
+        QTest::newRow("Edit3") << QRect(137, 69, 24, 21) << ";";
+        QTest::newRow("RadioButton1")
+            << QRect(16, 96, 345, 17)
+            << "Feldbeschriftungen in erster Zeile der Textdatei, danach die Daten.";
+        QTest::newRow("RadioButton2") << QRect(16, 112, 345, 17) << "Nur die Daten exportieren.";
+        QTest::newRow("CheckBox2")
+            << QRect(16, 144, 345, 17)
+            << "Beitragssatz (Bezeichnung) mit exportieren. (ab Version 4.2)";
+        QTest::newRow("CheckBox3")
+            << QRect(16, 160, 345, 17) << "Beitragssatz (Betrag) mit exportieren. (ab Version 4.2)";
+        QTest::newRow("CheckBox1")
+            << QRect(16, 176, 345, 17)
+            << QString::fromUtf8("\"Bezahlt\"-Spalte (für Beiträge) mit exportieren.");
+        QTest::newRow("BitBtn1") << QRect(92, 208, 81, 25) << "OK";
+        QTest::newRow("BitBtn2") << QRect(196, 208, 89, 25) << "Abbrechen";
+    }
+    void layout() {
+        QFETCH(QRect, rect);
+        QFETCH(QString, text);
+        QWidget* Found = Control(QTest::currentDataTag());
+        QVERIFY(Found);
+        QCOMPARE(Found->geometry(), rect);
+        QCOMPARE(ControlText(Found), text);
+    }
+
+    // With "MS Sans Serif" the layout's own widths come out: the label of
+    // the separator is as wide as its text.
+    void labelWidthsMatchFont() {
+        QCOMPARE(Form->Label3.fontMetrics().horizontalAdvance(Form->Label3.DisplayText()), 118);
+        QCOMPARE(Form->Label1.fontMetrics().horizontalAdvance(Form->Label1.DisplayText()), 76);
+        QCOMPARE(Form->Label2.fontMetrics().horizontalAdvance(Form->Label2.DisplayText()), 48);
+    }
+
+    void glyphs_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("OK") << "BitBtn1" << QColor(Qt::green);
+        QTest::newRow("Abbrechen") << "BitBtn2" << QColor(Qt::red);
+    }
+    void glyphs() {
+        QFETCH(QString, button);
+        QFETCH(QColor, colour);
+        auto* Button = qobject_cast<QPushButton*>(Control(button));
+        QVERIFY(Button);
+        QCOMPARE(Button->iconSize(), QSize(18, 18));
+        const QImage Normal = Button->icon().pixmap(QSize(18, 18), QIcon::Normal).toImage();
+        const QImage Disabled = Button->icon().pixmap(QSize(18, 18), QIcon::Disabled).toImage();
+        QCOMPARE(Normal.size(), QSize(18, 18));
+        int Coloured = 0, ColouredWhenDisabled = 0, InkWhenDisabled = 0;
+        for (int Y = 0; Y < 18; ++Y)
+            for (int X = 0; X < 18; ++X) {
+                const QColor N = Normal.pixelColor(X, Y);
+                const int Own = colour == Qt::green ? N.green() : N.red();
+                const int Other = colour == Qt::green ? N.red() : N.green();
+                if (N.alpha() > 200 && Own > 100 && Other < 60)
+                    ++Coloured;
+                const QColor D = Disabled.pixelColor(X, Y);
+                if (D.alpha() > 200) {
+                    ++InkWhenDisabled;
+                    if (D.saturation() > 20)
+                        ++ColouredWhenDisabled;
+                }
+            }
+        QVERIFY2(Coloured >= 20, "the glyph is not in its colour");
+        QVERIFY2(InkWhenDisabled >= 20, "no greyed glyph");
+        QCOMPARE(ColouredWhenDisabled, 0);
+    }
+
+    // Every caption fits its control, with the laid-out font and with the
+    // fallback at the same and at a larger character height.
+    void noCaptionClipped_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("scaled");
+        QTest::newRow("MS Sans Serif") << "MS Sans Serif" << 13 << false;
+        QTest::newRow("Liberation Sans 11") << "Liberation Sans" << 11 << true;
+        QTest::newRow("Liberation Sans 16") << "Liberation Sans" << 16 << true;
+    }
+    void noCaptionClipped() {
+        QFETCH(QString, family);
+        QFETCH(int, pixels);
+        QFETCH(bool, scaled);
+        QFont Font(family);
+        Font.setPixelSize(pixels);
+        Form->ApplyFonts(Font, QFont("Arial", 10));
+        QCOMPARE(Form->Scale() > 1.0, scaled);
+        QCOMPARE(Form->size(), QSize(qRound(377 * Form->Scale()), qRound(249 * Form->Scale())));
+        for (const TAccelLabel* Label : {&Form->Label1, &Form->Label2, &Form->Label3})
+            QVERIFY2(Label->fontMetrics().horizontalAdvance(Label->DisplayText()) <= Label->width(),
+                     qPrintable(Label->objectName()));
+        for (const QAbstractButton* Box : std::initializer_list<const QAbstractButton*>{
+                 &Form->RadioButton1, &Form->RadioButton2, &Form->CheckBox1, &Form->CheckBox2,
+                 &Form->CheckBox3})
+            QVERIFY2(Box->sizeHint().width() <= Box->width(), qPrintable(Box->objectName()));
+        for (const QPushButton* Button : {&Form->Button1, &Form->BitBtn1, &Form->BitBtn2}) {
+            const int Glyph = Button->icon().isNull() ? 0 : 18 + 4;
+            QVERIFY2(Button->fontMetrics().horizontalAdvance(Button->text()) + Glyph + 4 <=
+                         Button->width(),
+                     qPrintable(Button->objectName()));
+        }
+        // Controls keep their order and do not overlap after scaling.
+        QVERIFY(Form->Edit1.geometry().right() < Form->Button1.geometry().left());
+        QVERIFY(Form->Label3.geometry().right() < Form->Edit3.geometry().left());
+        QVERIFY(Form->BitBtn1.geometry().right() < Form->BitBtn2.geometry().left());
+        QVERIFY(Form->CheckBox1.geometry().bottom() < Form->BitBtn1.geometry().top());
+    }
+
+    // The accelerator letter is underlined and no "&" is drawn, also for
+    // "&Ziel-Datei:", which has no control to focus.
+    void acceleratorsShown_data() {
+        QTest::addColumn<QString>("label");
+        QTest::newRow("Label1") << "Label1";
+        QTest::newRow("Label2") << "Label2";
+    }
+    void acceleratorsShown() {
+        QFETCH(QString, label);
+        auto* Label = qobject_cast<TAccelLabel*>(Control(label));
+        QVERIFY(Label);
+        QImage Image(Label->size(), QImage::Format_RGB32);
+        Image.fill(Qt::white);
+        Label->render(&Image);
+        const QFontMetrics Metrics = Label->fontMetrics();
+        const TInk Ink = InkOf(Image, Image.rect());
+        QVERIFY(Ink.Right >= 0);
+        // A literal "&" would make the ink wider than the text without it.
+        QVERIFY(Ink.Right < Metrics.horizontalAdvance(Label->DisplayText()));
+        // The underline: a row below the baseline inked across the first letter.
+        const int FirstLetter = Metrics.horizontalAdvance(Label->DisplayText().left(1));
+        const TInk Under = InkOf(
+            Image, QRect(0, Metrics.ascent(), FirstLetter, Label->height() - Metrics.ascent()));
+        QVERIFY2(Under.Right - Under.Left >= FirstLetter - 3, "the accelerator is not underlined");
+    }
+
+    void tabOrder_data() {
+        QTest::addColumn<bool>("firstRadio");
+        QTest::addColumn<QStringList>("stops");
+        const QStringList Before{"Edit1", "Button1", "Edit2"};
+        const QStringList After{"Edit3",   "CheckBox1", "BitBtn1",
+                                "BitBtn2", "CheckBox2", "CheckBox3"};
+        QTest::newRow("RadioButton2 selected")
+            << false << Before + QStringList{"RadioButton2"} + After;
+        QTest::newRow("RadioButton1 selected")
+            << true << Before + QStringList{"RadioButton1"} + After;
+    }
+    void tabOrder() {
+        QFETCH(bool, firstRadio);
+        QFETCH(QStringList, stops);
+        Show();
+        if (firstRadio) {
+            // By mouse: the clicked button takes the focus, then leave it.
+            QTest::mouseClick(&Form->RadioButton1, Qt::LeftButton, {}, QPoint(6, 8));
+            QVERIFY(Form->RadioButton1.isChecked());
+            Form->Edit1.setFocus(Qt::MouseFocusReason);
+        }
+        QStringList Forward{QApplication::focusWidget()->objectName()};
+        for (int I = 1; I <= stops.size(); ++I) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            Forward << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(Forward, stops + QStringList{stops.first()});
+        QStringList Backward{QApplication::focusWidget()->objectName()};
+        for (int I = 1; I <= stops.size(); ++I) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            Backward << QApplication::focusWidget()->objectName();
+        }
+        QStringList Reversed{stops.first()};
+        for (qsizetype I = stops.size() - 1; I >= 0; --I)
+            Reversed << stops[I];
+        QCOMPARE(Backward, Reversed);
+    }
+
+    void arrowsMoveTheSelection() {
+        Show();
+        Form->RadioButton2.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&Form->RadioButton2, Qt::Key_Up);
+        QVERIFY(Form->RadioButton1.isChecked());
+        QVERIFY(!Form->RadioButton2.isChecked());
+        QCOMPARE(QApplication::focusWidget(), &Form->RadioButton1);
+        QTest::keyClick(&Form->RadioButton1, Qt::Key_Down);
+        QVERIFY(Form->RadioButton2.isChecked());
+        QCOMPARE(QApplication::focusWidget(), &Form->RadioButton2);
+        QVERIFY(FLog.Shown.empty());
+    }
+
+    void keyboardEntrySelectsText() {
+        Show();
+        Form->Edit2.setText("ziel.txt");
+        QTest::keyClick(&Form->Edit1, Qt::Key_Tab);
+        QTest::keyClick(&Form->Button1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &Form->Edit2);
+        QCOMPARE(Form->Edit2.selectedText(), QStringLiteral("ziel.txt"));
+        QTest::keyClick(&Form->Edit2, Qt::Key_Tab);
+        QTest::keyClick(&Form->RadioButton2, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), &Form->Edit3);
+        QCOMPARE(Form->Edit3.selectedText(), QStringLiteral(";"));
+        QTest::keyClicks(&Form->Edit3, ",");
+        QCOMPARE(Form->Edit3.text(), QStringLiteral(","));
+    }
+
+    void edit3TakesOneCharacter() {
+        Show();
+        Form->Edit3.setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(&Form->Edit3, "|#+");
+        QCOMPARE(Form->Edit3.text(), QStringLiteral("|"));
+        Form->Edit3.clear();
+        Form->Edit3.insert(QStringLiteral("abc")); // as a paste does
+        QCOMPARE(Form->Edit3.text(), QStringLiteral("a"));
+    }
+
+    void altMFocusesEdit1() {
+        Show();
+        Form->Edit1.setText("quelle.mgl");
+        Form->CheckBox1.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&Form->CheckBox1, Qt::Key_M, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), &Form->Edit1);
+        QCOMPARE(Form->Edit1.selectedText(), QStringLiteral("quelle.mgl"));
+        QVERIFY(!Form->CheckBox1.isChecked());
+    }
+
+    // Enter presses the focused push button, and OK everywhere else; Esc is
+    // Abbrechen wherever the focus is.
+    void keys_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("pressed");
+        const struct {
+            const char* Focus;
+            Qt::Key Key;
+            const char* Pressed;
+        } Rows[] = {
+            {"Edit1", Qt::Key_Return, "OK"},         {"Edit2", Qt::Key_Enter, "OK"},
+            {"Edit3", Qt::Key_Return, "OK"},         {"RadioButton2", Qt::Key_Return, "OK"},
+            {"CheckBox1", Qt::Key_Return, "OK"},     {"CheckBox3", Qt::Key_Return, "OK"},
+            {"Button1", Qt::Key_Return, "Browse"},   {"BitBtn1", Qt::Key_Return, "OK"},
+            {"BitBtn2", Qt::Key_Return, "Cancel"},   {"BitBtn2", Qt::Key_Enter, "Cancel"},
+            {"Edit1", Qt::Key_Escape, "Cancel"},     {"Button1", Qt::Key_Escape, "Cancel"},
+            {"CheckBox2", Qt::Key_Escape, "Cancel"}, {"BitBtn1", Qt::Key_Escape, "Cancel"},
+        };
+        for (const auto& Row : Rows)
+            QTest::addRow("%s %s", Row.Focus,
+                          QKeySequence(Row.Key).toString().toLatin1().constData())
+                << Row.Focus << int(Row.Key) << Row.Pressed;
+    }
+    void keys() {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(QString, pressed);
+        Show();
+        // Walk there with Tab, as a user does, so the buttons see the focus come.
+        QWidget* Target = Control(focus);
+        for (int I = 0; I < 12 && QApplication::focusWidget() != Target; ++I)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Target);
+        QTest::keyClick(Target, Qt::Key(key));
+        // OK with empty names stops at the first check with its message.
+        QCOMPARE(FLog.Shown.size(), std::size_t(pressed == "OK" ? 1 : 0));
+        QCOMPARE(Dialog->Offered.size(), std::size_t(pressed == "Browse" ? 1 : 0));
+        QCOMPARE(Form->isVisible(), pressed != "Cancel");
+    }
+
+    void closeRequestIsCancel() {
+        Show();
+        Form->Edit1.setText(InFolder("MITGLIED.MGL"));
+        Form->Edit2.setText(InFolder("ziel.txt"));
+        MakeMemberFiles();
+        QVERIFY(Form->windowHandle()->close());
+        QVERIFY(!Form->isVisible());
+        QVERIFY(FLog.Shown.empty());
+        QVERIFY(!QFile::exists(InFolder("ziel.txt")));
+    }
+
+    void targetProposal() {
+        Show();
+        Dialog->Answers = {QStringLiteral("/daten/MITGLIED.MGB"), QStringLiteral("/daten/alt.mgl"),
+                           std::nullopt};
+        QTest::mouseClick(&Form->Button1, Qt::LeftButton);
+        QCOMPARE(Form->Edit1.text(), QStringLiteral("/daten/MITGLIED.MGB"));
+        QCOMPARE(Form->Edit2.text(), QStringLiteral("/daten/MITGLIED.MGB.TXT"));
+        // A second choice replaces both, also a target edited by hand.
+        Form->Edit2.setText(QStringLiteral("/tmp/von-hand.csv"));
+        QTest::mouseClick(&Form->Button1, Qt::LeftButton);
+        QCOMPARE(Form->Edit1.text(), QStringLiteral("/daten/alt.mgl"));
+        QCOMPARE(Form->Edit2.text(), QStringLiteral("/daten/alt.mgl.TXT"));
+        // Cancel changes nothing.
+        Form->Edit2.setText(QStringLiteral("/tmp/von-hand.csv"));
+        QTest::mouseClick(&Form->Button1, Qt::LeftButton);
+        QCOMPARE(Form->Edit1.text(), QStringLiteral("/daten/alt.mgl"));
+        QCOMPARE(Form->Edit2.text(), QStringLiteral("/tmp/von-hand.csv"));
+        // Each time the dialog was offered the previous choice.
+        QCOMPARE(Dialog->Offered,
+                 (std::vector<QString>{"", "/daten/MITGLIED.MGB", "/daten/alt.mgl"}));
+        QVERIFY(FLog.Shown.empty());
+    }
+
+    void openDialogSettings() {
+        MakeMemberFiles();
+        TFileOpenDialog Real;
+        Real.SetFileName(InFolder("MITGLIED.MGB"));
+        const auto Dialog = Real.MakeDialog(nullptr);
+        QCOMPARE(Dialog->fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(Dialog->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(Dialog->defaultSuffix(), QStringLiteral("MGL"));
+        QVERIFY(Dialog->isSizeGripEnabled());
+        QVERIFY(Dialog->testOption(QFileDialog::HideNameFilterDetails));
+        QCOMPARE(Dialog->nameFilters().size(), 1);
+        QVERIFY(Dialog->nameFilters().first().startsWith("Mitglieder-Dateien ("));
+        // The previous choice is offered again.
+        QCOMPARE(Dialog->selectedFiles(), QStringList{InFolder("MITGLIED.MGB")});
+    }
+
+    // The patterns match member files in any letter case on a file system
+    // that tells letter case apart, and nothing else.
+    void openDialogFilterIgnoresCase_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("listed");
+        for (const char* Name : {"MITGLIED.MGL", "mitglied.mgl", "Verein.Mgb", "a.MGB", "x.mGl"})
+            QTest::newRow(Name) << Name << true;
+        for (const char* Name : {"MITGLIED.BTR", "liste.txt", "MITGLIED.MGB.TXT", "MGL", "a.MG"})
+            QTest::newRow(Name) << Name << false;
+    }
+    void openDialogFilterIgnoresCase() {
+        QFETCH(QString, name);
+        QFETCH(bool, listed);
+        const QRegularExpression Inner(QStringLiteral("\\(([^)]*)\\)"));
+        const auto Match = Inner.match(MemberFileFilter());
+        QVERIFY(Match.hasMatch());
+        bool Listed = false;
+        for (const QString& Pattern : Match.captured(1).split(' ', Qt::SkipEmptyParts))
+            Listed =
+                Listed ||
+                QRegularExpression::fromWildcard(Pattern, Qt::CaseSensitive).match(name).hasMatch();
+        QCOMPARE(Listed, listed);
+    }
+
+    // OK binds every control into the options: the window's file has the
+    // bytes of an export run with the options the controls say.
+    void okBindsEveryOption_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("fieldNames");
+        QTest::addColumn<bool>("paid");
+        QTest::addColumn<bool>("rateName");
+        QTest::addColumn<bool>("rateAmount");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<char>("byte");
+        QTest::newRow("defaults") << "MITGLIED.MGB" << false << false << false << false << ";"
+                                  << ';';
+        QTest::newRow("field names")
+            << "MITGLIED.MGB" << true << false << false << false << ";" << ';';
+        QTest::newRow("paid") << "MITGLIED.MGB" << false << true << false << false << ";" << ';';
+        QTest::newRow("rate name")
+            << "MITGLIED.MGB" << false << false << true << false << ";" << ';';
+        QTest::newRow("rate amount")
+            << "MITGLIED.MGB" << false << false << false << true << ";" << ';';
+        QTest::newRow("all, tab") << "MITGLIED.MGB" << true << true << true << true << "\t" << '\t';
+        QTest::newRow("euro sign")
+            << "MITGLIED.MGB" << true << true << false << false << QString::fromUtf8("€") << '\x80';
+        QTest::newRow("section sign, MGL")
+            << "MITGLIED.MGL" << true << true << true << true << QString::fromUtf8("§") << '\xa7';
+    }
+    void okBindsEveryOption() {
+        QFETCH(QString, source);
+        QFETCH(bool, fieldNames);
+        QFETCH(bool, paid);
+        QFETCH(bool, rateName);
+        QFETCH(bool, rateAmount);
+        QFETCH(QString, separator);
+        QFETCH(char, byte);
+        MakeMemberFiles();
+        Show();
+        Form->Edit1.setText(InFolder(source));
+        Form->Edit2.setText(InFolder("ziel.txt"));
+        Form->Edit3.setText(separator);
+        (fieldNames ? Form->RadioButton1 : Form->RadioButton2).setChecked(true);
+        Form->CheckBox1.setChecked(paid);
+        Form->CheckBox2.setChecked(rateName);
+        Form->CheckBox3.setChecked(rateAmount);
+        QTest::mouseClick(&Form->BitBtn1, Qt::LeftButton);
+        QVERIFY(FLog.Shown.empty());
+        QVERIFY(!Form->isVisible()); // a completed export closes the window
+
+        TExportOptions Expected;
+        Expected.SourceFileName = InFolder(source).toStdString();
+        Expected.TargetFileName = InFolder("erwartet.txt").toStdString();
+        Expected.Separator = byte;
+        Expected.WithFieldNames = fieldNames;
+        Expected.WithPaid = paid;
+        Expected.WithRateName = rateName;
+        Expected.WithRateAmount = rateAmount;
+        QVERIFY(ExportMemberFile(Expected, FLog.Callback()) == TExportOutcome::eoCompleted);
+        const QByteArray Written = ReadAll(InFolder("ziel.txt"));
+        QVERIFY(Written.contains(byte));
+        QCOMPARE(Written, ReadAll(InFolder("erwartet.txt")));
+    }
+
+    // After a stop at a check the window stays open with every field as left.
+    void checkStopKeepsFields_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("targetExists");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing source")
+            << "FEHLT.MGL" << false << "Die angegebene Quelldatei existiert nicht!";
+        QTest::newRow("overwrite answered No")
+            << "MITGLIED.MGB" << true
+            << QString::fromUtf8("Eine Datei mit dem Namen der Zieldatei existiert bereits! Soll "
+                                 "diese Datei überschrieben werden?");
+        QTest::newRow("not a member file") << "MITGLIED.BTR" << false
+                                           << QString::fromUtf8("Die Quelldatei endet weder auf "
+                                                                ".MGL noch auf .MGB, ist also "
+                                                                "keine gültige Mitgliederdatei!");
+    }
+    void checkStopKeepsFields() {
+        QFETCH(QString, source);
+        QFETCH(bool, targetExists);
+        QFETCH(QString, message);
+        MakeMemberFiles();
+        if (targetExists)
+            QVERIFY(WriteAll(InFolder("ziel.txt"), "alt\r\n"));
+        Show();
+        const TFields Entered{InFolder(source), InFolder("ziel.txt"), "|", true, true, false, true};
+        Form->Edit1.setText(Entered.Edit1);
+        Form->Edit2.setText(Entered.Edit2);
+        Form->Edit3.setText(Entered.Edit3);
+        Form->RadioButton1.setChecked(true);
+        Form->CheckBox1.setChecked(true);
+        Form->CheckBox3.setChecked(true);
+        Form->BitBtn1.setFocus(Qt::TabFocusReason);
+        QTest::keyClick(&Form->BitBtn1, Qt::Key_Space);
+        QCOMPARE(FLog.Shown.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(FLog.Shown[0].Text), message);
+        QVERIFY(Form->isVisible());
+        VerifyFields(Entered);
+        QCOMPARE(ReadAll(InFolder("ziel.txt")), QByteArray(targetExists ? "alt\r\n" : ""));
+    }
+
+    // An input/output failure goes to the application's error report; the
+    // window stays open with its fields.
+    void ioFailureIsReported() {
+        MakeMemberFiles();
+        Show();
+        Form->Edit1.setText(InFolder("MITGLIED.MGL"));
+        Form->Edit2.setText(InFolder("fehlt/ziel.txt"));
+        Form->CheckBox1.setChecked(true);
+        const TFields Entered = Fields();
+        QTest::mouseClick(&Form->BitBtn1, Qt::LeftButton);
+        QCOMPARE(FLog.Shown.size(), std::size_t(1));
+        QCOMPARE(FLog.Shown[0].Text, std::string("Datei nicht gefunden."));
+        QCOMPARE(FLog.Shown[0].Caption, std::string("Mgx-ui-test"));
+        QVERIFY(FLog.Shown[0].Style == TMessageBoxStyle::mbError);
+        QVERIFY(Form->isVisible());
+        VerifyFields(Entered);
+    }
+
+    void separatorOutsideWindows1252() {
+        MakeMemberFiles();
+        Show();
+        Form->Edit1.setText(InFolder("MITGLIED.MGL"));
+        Form->Edit2.setText(InFolder("ziel.txt"));
+        Form->Edit3.setText(QString::fromUtf8("→"));
+        QTest::mouseClick(&Form->BitBtn1, Qt::LeftButton);
+        QCOMPARE(FLog.Shown.size(), std::size_t(1));
+        QVERIFY(QString::fromStdString(FLog.Shown[0].Text).contains(QString::fromUtf8("\"→\"")));
+        QVERIFY(QString::fromStdString(FLog.Shown[0].Text).contains("Trennzeichen"));
+        QCOMPARE(FLog.Shown[0].Caption, std::string("Fehler"));
+        QVERIFY(FLog.Shown[0].Style == TMessageBoxStyle::mbError);
+        QVERIFY(Form->isVisible());
+        QVERIFY(!QFile::exists(InFolder("ziel.txt")));
+    }
+
+    void emptySeparatorReachesTheExport() {
+        MakeMemberFiles();
+        Show();
+        Form->Edit1.setText(InFolder("MITGLIED.MGL"));
+        Form->Edit2.setText(InFolder("ziel.txt"));
+        Form->Edit3.clear();
+        QTest::mouseClick(&Form->BitBtn1, Qt::LeftButton);
+        QCOMPARE(FLog.Shown.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(FLog.Shown[0].Text),
+                 QString::fromUtf8("Bitte geben Sie ein Trennzeichen für die Felder an!"));
+        QVERIFY(Form->isVisible());
+        QVERIFY(!QFile::exists(InFolder("ziel.txt")));
+    }
+
+    void errorReport_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("file not found") << ENOENT << ""
+                                        << "Datei nicht gefunden.";
+        QTest::newRow("invalid name") << EINVAL << "" << QString::fromUtf8("Ungültiger Dateiname.");
+        QTest::newRow("too many open files") << EMFILE << ""
+                                             << "Zu viele offene Dateien.";
+        QTest::newRow("access denied") << EACCES << ""
+                                       << "Zugriff verweigert.";
+        QTest::newRow("read beyond end")
+            << ioReadBeyondEnd << "" << QString::fromUtf8("Lesen über das Dateiende hinaus.");
+        QTest::newRow("by number") << 12345 << ""
+                                   << "E/A-Fehler 12345.";
+        QTest::newRow("ends in !") << 0 << "Abgebrochen!"
+                                   << "Abgebrochen!";
+        QTest::newRow("ends in )") << 0 << "Fehler (intern)"
+                                   << "Fehler (intern)";
+        QTest::newRow("ends in umlaut")
+            << 0 << QString::fromUtf8("Datenträger") << QString::fromUtf8("Datenträger.");
+    }
+    void errorReport() {
+        QFETCH(int, code);
+        QFETCH(QString, what);
+        QFETCH(QString, shown);
+        // Raised out of an event's handling, as the export raises it out of OK.
+        class TFailing : public QObject {
+        public:
+            int Code;
+            std::string What;
+            bool event(QEvent* Event) override {
+                if (Event->type() != QEvent::User)
+                    return QObject::event(Event);
+                if (What.empty())
+                    throw EInOutError(Code);
+                throw std::runtime_error(What);
+            }
+        } Failing;
+        Failing.Code = code;
+        Failing.What = what.toStdString();
+        QEvent Event(QEvent::User);
+        QCoreApplication::sendEvent(&Failing, &Event);
+        QCOMPARE(FLog.Shown.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(FLog.Shown[0].Text), shown);
+        QCOMPARE(FLog.Shown[0].Caption, FApp.Title());
+        QCOMPARE(FApp.Title(), std::string("Mgx-ui-test"));
+        QVERIFY(FLog.Shown[0].Style == TMessageBoxStyle::mbError);
+    }
+
+    void messageBoxStyles_data() {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("mbOK") << int(TMessageBoxStyle::mbOK) << int(QMessageBox::NoIcon)
+                              << QStringList{"OK"};
+        QTest::newRow("mbWarning")
+            << int(TMessageBoxStyle::mbWarning) << int(QMessageBox::Warning) << QStringList{"OK"};
+        QTest::newRow("mbWarningYesNo") << int(TMessageBoxStyle::mbWarningYesNo)
+                                        << int(QMessageBox::Warning) << QStringList{"Ja", "Nein"};
+        QTest::newRow("mbError") << int(TMessageBoxStyle::mbError) << int(QMessageBox::Critical)
+                                 << QStringList{"OK"};
+    }
+    void messageBoxStyles() {
+        QFETCH(int, style);
+        QFETCH(int, icon);
+        QFETCH(QStringList, buttons);
+        const auto Box = MakeMessageBox("Text mit Ä", "Überschrift", TMessageBoxStyle(style));
+        QCOMPARE(Box->text(), QString::fromUtf8("Text mit Ä"));
+        QCOMPARE(Box->windowTitle(), QString::fromUtf8("Überschrift"));
+        QCOMPARE(int(Box->icon()), icon);
+        QCOMPARE(Box->windowModality(), Qt::ApplicationModal);
+        QStringList Texts;
+        for (QAbstractButton* Button : Box->buttons())
+            Texts << Button->text();
+        Texts.sort();
+        QStringList Sorted = buttons;
+        Sorted.sort();
+        QCOMPARE(Texts, Sorted);
+        QCOMPARE(Box->defaultButton()->text(), buttons.first());
+    }
+
+    // The real box is modal for the whole program and answers true only for "Ja".
+    void messageBoxAnswer_data() {
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("Ja") << "Ja" << true;
+        QTest::newRow("Nein") << "Nein" << false;
+    }
+    void messageBoxAnswer() {
+        QFETCH(QString, press);
+        QFETCH(bool, answer);
+        Show();
+        bool Modal = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(Box);
+            Modal = Box->isVisible() && Box->windowModality() == Qt::ApplicationModal;
+            for (QAbstractButton* Button : Box->buttons())
+                if (Button->text() == press)
+                    Button->click();
+        });
+        QCOMPARE(QtShowMessageBox("Soll diese Datei überschrieben werden?", "Warunung!",
+                                  TMessageBoxStyle::mbWarningYesNo),
+                 answer);
+        QVERIFY(Modal);
+    }
+};
+
+int main(int argc, char** argv) {
+    TMessageLog Log;
+    TApplication App(argc, argv, Log.Callback());
+    TMainformTest Test(Log, App);
+    return QTest::qExec(&Test, argc, argv);
+}
+
+#include "MainformTest.moc"
