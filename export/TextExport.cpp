@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 
 std::string FormatRateAmount(std::uint16_t Betrag) {
     const std::string Digits = std::to_string(Betrag);
@@ -95,54 +96,79 @@ void WriteHeader(TTextFileWriter& Target, char S, const TColumns& Columns) {
     Target.EndLine();
 }
 
-void WriteMember(TTextFileWriter& Target, char S, const TMemberRecordMGL& Member) {
-    Target.Write(Member.Nachname.Text());
-    Target.Write(S);
-    Target.Write(Member.Vorname.Text());
-    for (const auto* Free :
-         {&Member.Free1, &Member.Free2, &Member.Free3, &Member.Free4, &Member.Free5}) {
-        Target.Write(S);
-        Target.Write(Free->Text());
-    }
+// The longest line a member can give: seven texts at full length, the
+// longest rate label and amount, the paid column, nine separators and CR LF.
+constexpr std::size_t LongestLine = 2 * 20 + 5 * 25 + 41 + 8 + 1 + 9 + 2;
+
+// Copies the whole storage, a fixed-size copy the compiler turns into a few
+// moves, and moves on only by the text's length: what lies behind it is
+// overwritten by the next column or never committed.
+template <std::size_t N> char* Put(char* Out, const TShortString<N>& Text) {
+    std::memcpy(Out, Text.Storage.data(), N);
+    return Out + Text.Text().size();
 }
 
-void WritePaid(TTextFileWriter& Target, char S, const TMemberRecordMGL& Member) {
-    Target.Write(S);
-    Target.Write(Member.Bezahlt != 0 ? 'X' : ' ');
+char* PutMember(char* Out, char S, const TMemberRecordMGL& Member) {
+    Out = Put(Out, Member.Nachname);
+    *Out++ = S;
+    Out = Put(Out, Member.Vorname);
+    for (const auto* Free :
+         {&Member.Free1, &Member.Free2, &Member.Free3, &Member.Free4, &Member.Free5}) {
+        *Out++ = S;
+        Out = Put(Out, *Free);
+    }
+    return Out;
+}
+
+char* PutPaidAndEnd(char* Out, char S, bool Paid, const TMemberRecordMGL& Member) {
+    if (Paid) {
+        *Out++ = S;
+        *Out++ = Member.Bezahlt != 0 ? 'X' : ' ';
+    }
+    *Out++ = '\r';
+    *Out++ = '\n';
+    return Out;
 }
 
 void WriteMGL(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns) {
     TMemberRecordMGL Member;
     while (!Source.AtEnd()) {
         Source.ReadRecord(Member);
-        WriteMember(Target, S, Member);
-        if (Columns.Paid)
-            WritePaid(Target, S, Member);
-        Target.EndLine();
+        char* Out = PutMember(Target.Reserve(LongestLine), S, Member);
+        Target.Commit(PutPaidAndEnd(Out, S, Columns.Paid, Member));
     }
 }
+
+// An amount as text, ready for a fixed-size copy ("655,35" is the longest).
+struct TAmountText {
+    std::array<char, 8> Bytes{};
+    std::size_t Length = 0;
+};
 
 void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns) {
     // The amounts are formatted once per export, not once per member; index
     // RateCount stands for every Beitragssatz beyond the table.
-    std::array<std::string, RateCount + 1> Amounts;
-    for (std::size_t I = 0; I <= RateCount; ++I)
-        Amounts[I] = FormatRateAmount(RateFor(static_cast<std::uint8_t>(I)).Betrag);
+    std::array<TAmountText, RateCount + 1> Amounts;
+    for (std::size_t I = 0; I <= RateCount; ++I) {
+        const std::string Text = FormatRateAmount(RateFor(static_cast<std::uint8_t>(I)).Betrag);
+        Amounts[I].Length = Text.copy(Amounts[I].Bytes.data(), Amounts[I].Bytes.size());
+    }
     TMemberRecordMGB Member;
     while (!Source.AtEnd()) {
         Source.ReadRecord(Member);
-        WriteMember(Target, S, Member);
+        char* Out = PutMember(Target.Reserve(LongestLine), S, Member);
         if (Columns.RateName) {
-            Target.Write(S);
-            Target.Write(RateFor(Member.Beitragssatz).Bezeichnung.Text());
+            *Out++ = S;
+            Out = Put(Out, RateFor(Member.Beitragssatz).Bezeichnung);
         }
         if (Columns.RateAmount) {
-            Target.Write(S);
-            Target.Write(Amounts[std::min<std::size_t>(Member.Beitragssatz, RateCount)]);
+            const TAmountText& Amount =
+                Amounts[std::min<std::size_t>(Member.Beitragssatz, RateCount)];
+            *Out++ = S;
+            std::memcpy(Out, Amount.Bytes.data(), Amount.Bytes.size());
+            Out += Amount.Length;
         }
-        if (Columns.Paid)
-            WritePaid(Target, S, Member);
-        Target.EndLine();
+        Target.Commit(PutPaidAndEnd(Out, S, Columns.Paid, Member));
     }
 }
 

@@ -39,6 +39,17 @@ public:
     }
     void EndLine() { Write(std::string_view("\r\n", 2)); }
 
+    // Room for Count more bytes, for a caller that fills the buffer itself and
+    // then hands back where it stopped. Asking once per line keeps the
+    // per-byte bounds checks out of the export's loop, and every flush ends at
+    // a line's end.
+    char* Reserve(std::size_t Count) {
+        if (FUsed + Count > FBuffer.size())
+            MakeRoom(Count);
+        return FBuffer.data() + FUsed;
+    }
+    void Commit(const char* End) { FUsed = static_cast<std::size_t>(End - FBuffer.data()); }
+
     void Flush();
     void Close();
 
