@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The real program under Xvfb, driven from the keyboard with xdotool:
+#  1. type a member file and a target, pick the header line with an arrow key,
+#     type a separator, tick a box, press Enter: the file has the bytes of
+#     mitgliederexport-cli with the same options, and the program has ended;
+#  2. a missing member file: the message box comes, the program keeps running
+#     after it is closed, and Esc ends it without a file.
+# Usage: EndToEnd.sh PROGRAM CLI EXAMPLES_FOLDER
+set -euo pipefail
+program=$(realpath "$1")
+cli=$(realpath "$2")
+examples=$(realpath "$3")
+
+for tool in xvfb-run xdotool xwininfo; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt / missing"; exit 77; }
+done
+if [ -z "${MGX_IN_XVFB:-}" ]; then
+  exec env MGX_IN_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$@"
+fi
+
+title="Tolmarix-Mitgliederdatei exportieren"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FEHLER / FAIL: $*" >&2; exit 1; }
+
+# A window manager, as on a desktop; the test also runs without one.
+if command -v openbox >/dev/null; then
+  openbox --sm-disable >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+fi
+
+# Waits (up to 20 s) until the process has ended; fails otherwise.
+wait_for_end() {
+  for _ in $(seq 200); do
+    kill -0 "$1" 2>/dev/null || { wait "$1" || true; return 0; }
+    sleep 0.1
+  done
+  fail "$2"
+}
+
+# Starts the program and waits for its window; sets app and window.
+start() {
+  QT_QPA_PLATFORM=xcb "$program" >"$work/out.log" 2>&1 &
+  app=$!
+  pids+=("$app")
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^${title}\$" | head -1) ||
+    fail "kein Fenster / no window"
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+}
+
+keys() { xdotool key --delay 30 "$@"; }
+type_text() { xdotool type --delay 15 -- "$1"; }
+
+cp "$examples/MITGLIED.MGL" "$work/MITGLIED.MGL"
+
+# 1. A keyboard-only export.
+start
+info=$(xwininfo -id "$window")
+grep -q "Width: 377" <<<"$info" || fail "client width: $info"
+grep -q "Height: 249" <<<"$info" || fail "client height: $info"
+type_text "$work/MITGLIED.MGL"    # Edit1 has the focus at start
+keys Tab Tab                      # Button1, Edit2
+type_text "$work/ziel.txt"
+keys Tab Up                       # the radio pair: the header line
+keys Tab                          # Edit3, its ";" selected
+type_text ","
+keys Tab space                    # CheckBox1: the paid column
+keys Return                       # OK
+wait_for_end "$app" "das Programm läuft nach dem Export weiter / still running after the export"
+"$cli" -s , -H -p "$work/MITGLIED.MGL" "$work/cli.txt"
+[ -s "$work/ziel.txt" ] || fail "keine Zieldatei / no target written"
+cmp "$work/ziel.txt" "$work/cli.txt" || fail "Fenster und Kommandozeile schreiben verschiedene Bytes / bytes differ"
+head -c 9 "$work/ziel.txt" | grep -q '^Nachname,' || fail "keine Kopfzeile / no header line"
+
+# 2. A missing member file.
+start
+type_text "$work/FEHLT.MGL"
+keys Tab Tab
+type_text "$work/fehlt.txt"
+keys Return
+box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Fehler!$' | head -1) ||
+  fail "keine Meldung / no message box"
+kill -0 "$app" 2>/dev/null || fail "Programm beendet / program ended"
+xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
+keys Escape                       # closes the message box
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --name '^Fehler!$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+kill -0 "$app" 2>/dev/null || fail "Programm nach der Meldung beendet / ended after the message"
+xdotool search --onlyvisible --name "^${title}\$" >/dev/null || fail "Fenster weg / window gone"
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+keys Escape                       # Abbrechen
+wait_for_end "$app" "Esc beendet das Programm nicht / Esc does not end the program"
+[ ! -e "$work/fehlt.txt" ] || fail "Zieldatei trotz Fehler / target written despite the failure"
+echo "Ende-zu-Ende-Test bestanden / end-to-end test passed"
