@@ -127,6 +127,8 @@ TEST_F(RateTableTest, UnreadableFifoGivesMessageAndFallback) {
 // chmod 000 stops everyone but root, so the load runs in a child process
 // that has given up root.
 TEST_F(RateTableTest, FileWithoutReadRightGivesMessageAndFallback) {
+    if (!CanDropRoot())
+        GTEST_SKIP() << "root cannot be given up here";
     WriteBytes(Dir / "M.BTR", RateTableBytes(Rates));
     chmod((Dir / "M.BTR").c_str(), 0);
     Dir.OpenToEveryone();
@@ -144,6 +146,8 @@ TEST_F(RateTableTest, FileWithoutReadRightGivesMessageAndFallback) {
 
 // The loader only reads: a write-protected rate file loads without a message.
 TEST_F(RateTableTest, WriteProtectedFileLoads) {
+    if (!CanDropRoot())
+        GTEST_SKIP() << "root cannot be given up here";
     WriteBytes(Dir / "M.BTR", RateTableBytes(Rates));
     chmod((Dir / "M.BTR").c_str(), 0444);
     Dir.OpenToEveryone();

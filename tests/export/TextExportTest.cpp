@@ -442,6 +442,8 @@ TEST(ExportRates, EveryMgbExportLoadsTheTable) {
 // Write-protected member and rate files export: both are only read. Root
 // would open them for writing anyway, so the export runs without root.
 TEST(ExportProtection, WriteProtectedFilesExport) {
+    if (!CanDropRoot())
+        GTEST_SKIP() << "root cannot be given up here";
     TTempDir Dir;
     WriteBytes(Dir / "W.MGB", MgbRecord(Meier));
     WriteBytes(Dir / "W.BTR", RateTableBytes(Rates));
@@ -692,6 +694,8 @@ TEST(ExportFailure, SourceThatCannotBeReadLeavesNoTarget) {
     TMessageLog Log;
     EXPECT_EQ(FailureCode(Options(Dir / "F.MGL", Dir / "F.TXT"), Log), EINVAL);
     EXPECT_FALSE(std::filesystem::exists(Dir / "F.TXT"));
+    if (!CanDropRoot())
+        GTEST_SKIP() << "root cannot be given up here";
     EXPECT_EXIT(
         {
             if (!DropRoot())

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -160,6 +161,19 @@ inline bool DropRoot() {
     const gid_t Nobody = 65534;
     return setgroups(0, nullptr) == 0 && setgid(Nobody) == 0 && setuid(Nobody) == 0 &&
            geteuid() != 0;
+}
+
+// Whether a child process of this one can give up root (a container may
+// forbid it); tests that need DropRoot skip when it cannot.
+inline bool CanDropRoot() {
+    if (geteuid() != 0)
+        return true;
+    const pid_t Child = fork();
+    if (Child == 0)
+        _exit(DropRoot() ? 0 : 1);
+    int Status = 0;
+    return Child > 0 && waitpid(Child, &Status, 0) == Child && WIFEXITED(Status) &&
+           WEXITSTATUS(Status) == 0;
 }
 
 // Windows line end.
