@@ -3,11 +3,18 @@
 #include "InOutError.h"
 #include "QtMessageBox.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <utility>
 
 TApplication::TApplication(int& argc, char** argv, TShowMessageBox ShowMessageBox)
     : QApplication(argc, argv), FShowMessageBox(std::move(ShowMessageBox)),
-      FTitle(ProgramTitle(argc > 0 ? argv[0] : "")) {}
+      FTitle(ProgramTitle(argc > 0 ? argv[0] : "")) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    if (FQtTexts.load(QStringLiteral("qtbase_de"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&FQtTexts);
+}
 
 void TApplication::ShowException(const std::exception& E) const {
     FShowMessageBox(WithFullStop(E.what()), FTitle, TMessageBoxStyle::mbError);

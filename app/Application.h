@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 
 #include <QApplication>
+#include <QTranslator>
 #include <exception>
 #include <string>
 
@@ -23,6 +24,9 @@ public:
     bool notify(QObject* Receiver, QEvent* Event) override;
 
 private:
+    // Qt's own texts (the file dialog's buttons and labels) in German, as
+    // every text of the program, whatever the user's locale.
+    QTranslator FQtTexts;
     TShowMessageBox FShowMessageBox;
     std::string FTitle;
 };

@@ -8,6 +8,7 @@
 #include "TextExport.h"
 #include "UMainform.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFontInfo>
 #include <QImage>
@@ -500,6 +501,14 @@ private slots:
         QVERIFY(Dialog->testOption(QFileDialog::HideNameFilterDetails));
         QCOMPARE(Dialog->nameFilters().size(), 1);
         QVERIFY(Dialog->nameFilters().first().startsWith("Mitglieder-Dateien ("));
+        // Qt's own texts of the dialog are German too.
+        auto* Buttons = Dialog->findChild<QDialogButtonBox*>();
+        QVERIFY(Buttons);
+        QVERIFY(Buttons->button(QDialogButtonBox::Open));
+        QVERIFY2(Buttons->button(QDialogButtonBox::Open)->text() != "&Open",
+                 "Qt's German texts missing: install qt6-translations-l10n");
+        QVERIFY(Buttons->button(QDialogButtonBox::Cancel));
+        QCOMPARE(Buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
         // The previous choice is offered again.
         QCOMPARE(Dialog->selectedFiles(), QStringList{InFolder("MITGLIED.MGB")});
     }
