@@ -41,7 +41,12 @@ void TTextFileWriter::Adopt(TFileHandle File, const TFileIdentity& Protected, bo
         RaiseLastError();
     if (IdentityOf(Status) == Protected)
         throw EInOutError(EBUSY, "Freigabeverletzung: Die Ziel-Datei ist die geöffnete Quelldatei");
-    if (Truncate && S_ISREG(Status.st_mode) && fsys::Truncate(File.Fd(), 0) != 0)
+    // An empty file is left alone: on ext4 even a truncation that changes
+    // nothing makes the close write the whole new text out at once (the
+    // file system's guard for files replaced by truncation), which cost a
+    // freshly created target about a third more time than a plain copy.
+    if (Truncate && S_ISREG(Status.st_mode) && Status.st_size > 0 &&
+        fsys::Truncate(File.Fd(), 0) != 0)
         RaiseLastError();
     FFile = std::move(File);
     FBuffer.resize(BlockSize);
