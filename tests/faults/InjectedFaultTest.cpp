@@ -25,6 +25,7 @@ enum class TAfter {
     RateFallback, // no failure: the export completes on the fallback rates
     Completed,    // no failure: the call was repeated and the export completes
     Absent,       // nothing was created
+    Unchanged,    // the target that was there before keeps its old text
     Empty,        // created (or emptied), nothing written
     LinesRead,    // the lines of every whole record read before the failure
     BytesWritten, // exactly what the successful writes moved
@@ -68,7 +69,8 @@ const TFaultCase Cases[] = {
     {TFile::Target, TOperation::Open, 1, ENOSPC, "Der Datenträger ist voll", TAfter::Absent},
     {TFile::Target, TOperation::FileStatus, 1, EIO, "Ein-/Ausgabefehler des Datenträgers",
      TAfter::Empty},
-    {TFile::Target, TOperation::Truncate, 1, EPERM, "Zugriff verweigert", TAfter::Empty},
+    // Only a target that holds something is emptied; an empty one is left alone.
+    {TFile::Target, TOperation::Truncate, 1, EPERM, "Zugriff verweigert", TAfter::Unchanged},
     {TFile::Target, TOperation::Write, 1, ENOSPC, "Der Datenträger ist voll", TAfter::BytesWritten},
     {TFile::Target, TOperation::Write, 2, EDQUOT, "Der Speicherplatz (Kontingent) ist erschöpft",
      TAfter::BytesWritten},
@@ -175,6 +177,10 @@ TEST_P(InjectedFault, IsReportedAndLosesNothing) {
     const std::string Target = Folder / "MITGLIED.TXT";
     TExportOptions Export = Options(Source, Target);
     Export.ToStandardOutput = Case.File == TFile::StandardOutput;
+    const std::string OldText = "Alte Liste\r\n";
+    const bool TargetThereBefore = Case.After == TAfter::Unchanged;
+    if (TargetThereBefore)
+        WriteFileBytes(Target, OldText);
     const auto DescriptorsBefore = OpenDescriptors();
 
     TMessageLog Log;
@@ -204,10 +210,15 @@ TEST_P(InjectedFault, IsReportedAndLosesNothing) {
     }
     EXPECT_EQ(OpenDescriptors(), DescriptorsBefore);
 
-    const std::vector<TShownMessage> RateMessage = {
-        {"Die Beitragssätze ließen sich nicht einlesen!", "Fehler", TMessageBoxStyle::mbError}};
-    EXPECT_EQ(Log.Shown,
-              Case.After == TAfter::RateFallback ? RateMessage : std::vector<TShownMessage>{});
+    std::vector<TShownMessage> Expected;
+    if (TargetThereBefore)
+        Expected.push_back({"Eine Datei mit dem Namen der Zieldatei existiert bereits! Soll diese "
+                            "Datei überschrieben werden?",
+                            "Warunung!", TMessageBoxStyle::mbWarningYesNo});
+    if (Case.After == TAfter::RateFallback)
+        Expected.push_back(
+            {"Die Beitragssätze ließen sich nicht einlesen!", "Fehler", TMessageBoxStyle::mbError});
+    EXPECT_EQ(Log.Shown, Expected);
 
     const bool TargetExists = std::filesystem::exists(Target);
     switch (Case.After) {
@@ -220,6 +231,9 @@ TEST_P(InjectedFault, IsReportedAndLosesNothing) {
         break;
     case TAfter::Absent:
         EXPECT_FALSE(TargetExists);
+        break;
+    case TAfter::Unchanged:
+        EXPECT_EQ(ReadFileBytes(Target), OldText);
         break;
     case TAfter::Empty:
         ASSERT_TRUE(TargetExists);
