@@ -43,8 +43,8 @@ void TTextFileWriter::Adopt(TFileHandle File, const TFileIdentity& Protected, bo
         throw EInOutError(EBUSY, "Freigabeverletzung: Die Ziel-Datei ist die geöffnete Quelldatei");
     // An empty file is left alone: on ext4 even a truncation that changes
     // nothing makes the close write the whole new text out at once (the
-    // file system's guard for files replaced by truncation), which cost a
-    // freshly created target about a third more time than a plain copy.
+    // file system's guard for files replaced by truncation), which added
+    // about 10 ms, an eighth, to an export of 1,000,000 members.
     if (Truncate && S_ISREG(Status.st_mode) && Status.st_size > 0 &&
         fsys::Truncate(File.Fd(), 0) != 0)
         RaiseLastError();
