@@ -36,14 +36,35 @@ const TRateEntry& RateFor(std::uint8_t Beitragssatz) {
     return Beitragssatz < RateTable.size() ? RateTable[Beitragssatz] : FallbackRateEntry();
 }
 
+namespace {
+
+// Bytes taken by the last character before End: a whole UTF-8 sequence where
+// one ends there, otherwise a single byte (a name in another code page).
+std::size_t LastCharacterLength(const std::string& Name, std::size_t End) {
+    for (std::size_t Length = 2; Length <= 4 && Length <= End; ++Length) {
+        const auto Byte = static_cast<unsigned char>(Name[End - Length + 1]);
+        if ((Byte & 0xC0) != 0x80)
+            return 1;
+        const auto Lead = static_cast<unsigned char>(Name[End - Length]);
+        const std::size_t LeadLength = (Lead & 0xE0) == 0xC0   ? 2
+                                       : (Lead & 0xF0) == 0xE0 ? 3
+                                       : (Lead & 0xF8) == 0xF0 ? 4
+                                                               : 0;
+        if (LeadLength == Length)
+            return Length;
+        if (LeadLength != 0)
+            return 1;
+    }
+    return 1;
+}
+
+} // namespace
+
 std::string RateBaseName(const std::string& MemberFileName) {
     // Four characters, not bytes: a name in UTF-8 must not be cut inside one.
     std::size_t End = MemberFileName.size();
-    for (int Cut = 0; Cut < 4 && End > 0; ++Cut) {
-        --End;
-        while (End > 0 && (static_cast<unsigned char>(MemberFileName[End]) & 0xC0) == 0x80)
-            --End;
-    }
+    for (int Cut = 0; Cut < 4 && End > 0; ++Cut)
+        End -= LastCharacterLength(MemberFileName, End);
     return MemberFileName.substr(0, End);
 }
 

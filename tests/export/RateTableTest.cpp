@@ -178,6 +178,10 @@ TEST(RateBaseName, CutsTheLastFourCharacters) {
         {"", ""},
         {"/daten/Müllerß.MGB", "/daten/Müllerß"},
         {"/daten/Mitglied€MGB", "/daten/Mitglied"}, // '€' is one character of three bytes
+        // Names in a single-byte code page are cut by bytes, even where a byte
+        // looks like the tail of a UTF-8 sequence.
+        {"/daten/x\xB5MGB", "/daten/x"},
+        {"/daten/\xE4\xB5MGB", "/daten/\xE4"},
     };
     for (const TCase& C : Cases)
         EXPECT_EQ(RateBaseName(C.Member), C.Base) << C.Member;
