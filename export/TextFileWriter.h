@@ -12,6 +12,8 @@
 class TTextFileWriter {
 public:
     static constexpr std::size_t BlockSize = 256 * 1024;
+    // Room behind the block for the line that crosses its end.
+    static constexpr std::size_t Slack = 4096;
 
     TTextFileWriter() = default;
     TTextFileWriter(const TTextFileWriter&) = delete;
@@ -41,8 +43,7 @@ public:
 
     // Room for Count more bytes, for a caller that fills the buffer itself and
     // then hands back where it stopped. Asking once per line keeps the
-    // per-byte bounds checks out of the export's loop, and every flush ends at
-    // a line's end.
+    // per-byte bounds checks out of the export's loop.
     char* Reserve(std::size_t Count) {
         if (FUsed + Count > FBuffer.size())
             MakeRoom(Count);
@@ -56,6 +57,7 @@ public:
 private:
     void Adopt(TFileHandle File, const TFileIdentity& Protected, bool Truncate);
     void MakeRoom(std::size_t Count);
+    void WriteOut(std::size_t Count);
 
     TFileHandle FFile;
     std::vector<char> FBuffer;
