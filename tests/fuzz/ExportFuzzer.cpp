@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const std::string RateFile = Folder + (In.LowerCaseRates ? "/m.btr" : "/M.BTR");
     const std::string Target = Folder + "/M.TXT";
     const std::string OldTarget = "ALT\r\n";
-    const int FreeDescriptor = fuzz::LowestFreeDescriptor();
+    const int DescriptorsBefore = fuzz::OpenDescriptorCount();
 
     fuzz::WriteFile(Source, In.Members);
     if (In.HasRates)
@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     FUZZ_CHECK(fuzz::ReadFile(Source, Bytes) && Bytes == In.Members);
     if (In.HasRates)
         FUZZ_CHECK(fuzz::ReadFile(RateFile, Bytes) && Bytes == In.Rates);
-    FUZZ_CHECK(fuzz::LowestFreeDescriptor() == FreeDescriptor);
+    FUZZ_CHECK(fuzz::OpenDescriptorCount() == DescriptorsBefore);
 
     std::string Written;
     const bool TargetThere = fuzz::ReadFile(Target, Written);

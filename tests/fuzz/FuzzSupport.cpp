@@ -65,11 +65,14 @@ void EmptyScratchFolder() {
     ::closedir(Dir);
 }
 
-int LowestFreeDescriptor() {
-    const int Fd = ::dup(0);
-    FUZZ_CHECK(Fd >= 0);
-    ::close(Fd);
-    return Fd;
+int OpenDescriptorCount() {
+    DIR* Dir = ::opendir("/proc/self/fd");
+    FUZZ_CHECK(Dir != nullptr);
+    int Count = 0;
+    while (const dirent* Entry = ::readdir(Dir))
+        Count += Entry->d_name[0] != '.';
+    ::closedir(Dir);
+    return Count - 1;
 }
 
 TRateModel FallbackRates() {

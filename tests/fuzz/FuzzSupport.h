@@ -32,8 +32,8 @@ bool ReadFile(const std::string& Path, std::string& Bytes);
 // Removes every entry of the scratch folder (one level deep).
 void EmptyScratchFolder();
 
-// The lowest free descriptor number; it grows when an iteration leaks one.
-int LowestFreeDescriptor();
+// How many descriptors the process has open (the listing's own not counted).
+int OpenDescriptorCount();
 
 // The rate table a rate file should give, computed here without the loader.
 struct TRateModel {

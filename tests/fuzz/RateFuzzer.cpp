@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                Missing = Data[2] & 8;
     const std::string_view Bytes(reinterpret_cast<const char*>(Data + 3), Size - 3);
     const std::string Scratch = fuzz::ScratchFolder();
-    const int FreeDescriptor = fuzz::LowestFreeDescriptor();
+    const int DescriptorsBefore = fuzz::OpenDescriptorCount();
 
     // "M.MGB" gives the rate file "M.BTR"; "AMGB" (four characters) gives ".BTR".
     const std::string MemberFile = Scratch + (ShortName ? "/AMGB" : "/M.MGB");
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     std::string Kept;
     if (!Folder && !Missing)
         FUZZ_CHECK(fuzz::ReadFile(RateFile, Kept) && Kept == Bytes);
-    FUZZ_CHECK(fuzz::LowestFreeDescriptor() == FreeDescriptor);
+    FUZZ_CHECK(fuzz::OpenDescriptorCount() == DescriptorsBefore);
     fuzz::EmptyScratchFolder();
 
     const bool Readable = !Folder && !Missing && Bytes.size() >= RateTableSize;
