@@ -5,11 +5,13 @@
 #include "Glyphs.h"
 #include "QtMessageBox.h"
 #include "TextExport.h"
+#include "WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QPainter>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyleOption>
 #include <algorithm>
@@ -289,4 +291,11 @@ void TMainform::closeEvent(QCloseEvent* Event) {
     // A close request from the system is Abbrechen: the window closes and the
     // program ends. (QDialog would route it through reject() again.)
     Event->accept();
+}
+
+void TMainform::showEvent(QShowEvent* Event) {
+    // The native window exists now and is not mapped yet: the window manager
+    // reads the frame hints when it maps the window.
+    RequestTitleOnlyFrame(windowHandle());
+    QDialog::showEvent(Event);
 }

@@ -86,6 +86,7 @@ public slots:
 protected:
     bool focusNextPrevChild(bool Next) override;
     void closeEvent(QCloseEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
 
 private:
     void PlaceControls();
