@@ -28,9 +28,18 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FEHLER / FAIL: $*" >&2; exit 1; }
 
-# A window manager, as on a desktop; the test also runs without one.
-if command -v openbox >/dev/null; then
+# A window manager, as on a desktop; the test also runs without one. IceWM
+# obeys the window's Motif hints, so it shows whether they are obeyed too.
+wm=
+if command -v icewm >/dev/null; then
+  wm=icewm
+  printf 'ShowTaskBar=0\n' >"$work/preferences"
+  ICEWM_PRIVCFG=$work icewm >/dev/null 2>&1 &
+elif command -v openbox >/dev/null; then
+  wm=openbox
   openbox --sm-disable >/dev/null 2>&1 &
+fi
+if [ -n "$wm" ]; then
   pids+=($!)
   for _ in $(seq 50); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
@@ -67,6 +76,17 @@ start
 info=$(xwininfo -id "$window")
 grep -q "Width: 377" <<<"$info" || fail "client width: $info"
 grep -q "Height: 249" <<<"$info" || fail "client height: $info"
+# The frame: a title bar that allows moving only (functions MOVE) with border
+# and title but no menu, minimise or maximise box (decorations BORDER|TITLE).
+hints=$(xprop -id "$window" _MOTIF_WM_HINTS)
+grep -qx '_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x4, 0xa, 0x0, 0x0' <<<"$hints" ||
+  fail "Rahmen-Hinweise / frame hints: $hints"
+if [ "$wm" = icewm ]; then
+  actions=$(xprop -id "$window" _NET_WM_ALLOWED_ACTIONS)
+  grep -q '_NET_WM_ACTION_MOVE' <<<"$actions" || fail "nicht verschiebbar / not movable: $actions"
+  ! grep -qE '_NET_WM_ACTION_(CLOSE|MINIMIZE|MAXIMIZE)' <<<"$actions" ||
+    fail "Fensterknöpfe erlaubt / window buttons allowed: $actions"
+fi
 type_text "$work/MITGLIED.MGL"    # Edit1 has the focus at start
 keys Tab Tab                      # Button1, Edit2
 type_text "$work/ziel.txt"
