@@ -112,4 +112,13 @@ TScratchFolder::~TScratchFolder() {
     std::filesystem::remove_all(FPath, Ignored);
 }
 
+TExportOptions AllOptions(const std::string& Source, const std::string& Target) {
+    TExportOptions Options;
+    Options.SourceFileName = Source;
+    Options.TargetFileName = Target;
+    Options.WithFieldNames = Options.WithRateName = Options.WithRateAmount = true;
+    Options.WithPaid = true;
+    return Options;
+}
+
 } // namespace faults

@@ -5,6 +5,7 @@
 
 #include "MemberRecords.h"
 #include "MessageBox.h"
+#include "TextExport.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -31,6 +32,9 @@ std::vector<std::string> LinesOf(const TBytes& Text);
 
 // The descriptors open in this process, each with what it points to.
 std::set<std::string> OpenDescriptors();
+
+// Every column on: the most file operations an export can make.
+TExportOptions AllOptions(const std::string& Source, const std::string& Target);
 
 class TScratchFolder {
 public:

@@ -128,18 +128,9 @@ protected:
 
     TBytes ExportOnce(const std::string& Source, const std::string& Target) {
         TMessageLog Log;
-        EXPECT_EQ(ExportMemberFile(Options(Source, Target), Log.AnswerYes()),
+        EXPECT_EQ(ExportMemberFile(AllOptions(Source, Target), Log.AnswerYes()),
                   TExportOutcome::eoCompleted);
         return ReadFileBytes(Target);
-    }
-
-    static TExportOptions Options(const std::string& Source, const std::string& Target) {
-        TExportOptions Options;
-        Options.SourceFileName = Source;
-        Options.TargetFileName = Target;
-        Options.WithFieldNames = Options.WithRateName = Options.WithRateAmount = true;
-        Options.WithPaid = true;
-        return Options;
     }
 
     std::string Suffix(TFile File) const {
@@ -175,7 +166,7 @@ TEST_P(InjectedFault, IsReportedAndLosesNothing) {
     const TFaultCase& Case = Param.Case;
     const std::string Source = Folder / ("MITGLIED" + Extension);
     const std::string Target = Folder / "MITGLIED.TXT";
-    TExportOptions Export = Options(Source, Target);
+    TExportOptions Export = AllOptions(Source, Target);
     Export.ToStandardOutput = Case.File == TFile::StandardOutput;
     const std::string OldText = "Alte Liste\r\n";
     const bool TargetThereBefore = Case.After == TAfter::Unchanged;

@@ -20,15 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr int Members = 300;
 
-TExportOptions AllOptions(const std::string& Source, const std::string& Target) {
-    TExportOptions Options;
-    Options.SourceFileName = Source;
-    Options.TargetFileName = Target;
-    Options.WithFieldNames = Options.WithRateName = Options.WithRateAmount = true;
-    Options.WithPaid = true;
-    return Options;
-}
-
 // The error code the export raised, or 0 when it raised none.
 int ErrorCodeOf(const TExportOptions& Options, TMessageLog& Log, std::string* Text = nullptr) {
     try {
