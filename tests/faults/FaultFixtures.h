@@ -5,6 +5,7 @@
 
 #include "MemberRecords.h"
 #include "MessageBox.h"
+#include "MessageBoxLog.h"
 #include "TextExport.h"
 
 #include <cstdint>
@@ -47,24 +48,6 @@ public:
 
 private:
     std::filesystem::path FPath;
-};
-
-struct TShownMessage {
-    std::string Text;
-    std::string Caption;
-    TMessageBoxStyle Style;
-    friend bool operator==(const TShownMessage&, const TShownMessage&) = default;
-};
-
-class TMessageLog {
-public:
-    TShowMessageBox AnswerYes() {
-        return [this](const std::string& Text, const std::string& Caption, TMessageBoxStyle Style) {
-            Shown.push_back({Text, Caption, Style});
-            return true;
-        };
-    }
-    std::vector<TShownMessage> Shown;
 };
 
 } // namespace faults

@@ -201,7 +201,7 @@ TEST_P(InjectedFault, IsReportedAndLosesNothing) {
     }
     EXPECT_EQ(OpenDescriptors(), DescriptorsBefore);
 
-    std::vector<TShownMessage> Expected;
+    std::vector<TMessage> Expected;
     if (TargetThereBefore)
         Expected.push_back({"Eine Datei mit dem Namen der Zieldatei existiert bereits! Soll diese "
                             "Datei überschrieben werden?",
@@ -209,7 +209,7 @@ TEST_P(InjectedFault, IsReportedAndLosesNothing) {
     if (Case.After == TAfter::RateFallback)
         Expected.push_back(
             {"Die Beitragssätze ließen sich nicht einlesen!", "Fehler", TMessageBoxStyle::mbError});
-    EXPECT_EQ(Log.Shown, Expected);
+    EXPECT_EQ(Log.Calls, Expected);
 
     const bool TargetExists = std::filesystem::exists(Target);
     switch (Case.After) {
@@ -242,7 +242,7 @@ TEST_P(InjectedFault, IsReportedAndLosesNothing) {
     }
 
     // Nothing of the failed export stands in the way of the next one.
-    Log.Shown.clear();
+    Log.Calls.clear();
     Export.ToStandardOutput = false;
     EXPECT_EQ(ExportMemberFile(Export, Log.AnswerYes()), TExportOutcome::eoCompleted);
     EXPECT_EQ(ReadFileBytes(Target), Reference);

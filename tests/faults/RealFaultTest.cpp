@@ -119,7 +119,7 @@ TEST_F(RealFault, FolderAsTargetIsRefusedWithoutQuestion) {
     std::string Text;
     EXPECT_EQ(ErrorCodeOf(AllOptions(Source, Folder / "ORDNER.TXT"), Log, &Text), EISDIR);
     EXPECT_EQ(Text, "Der Name bezeichnet einen Ordner, keine Datei");
-    EXPECT_TRUE(Log.Shown.empty()) << "a folder is no file to overwrite";
+    EXPECT_TRUE(Log.Calls.empty()) << "a folder is no file to overwrite";
     EXPECT_TRUE(fs::is_directory(Folder / "ORDNER.TXT"));
 }
 
@@ -159,8 +159,8 @@ TEST_P(MemberUnderOtherName, IsNeverEmptied) {
     fs::current_path(Before);
     EXPECT_EQ(Code, EBUSY);
     EXPECT_EQ(Text, "Freigabeverletzung: Die Ziel-Datei ist die geöffnete Quelldatei");
-    ASSERT_EQ(Log.Shown.size(), 1u);
-    EXPECT_EQ(Log.Shown[0].Caption, "Warunung!");
+    ASSERT_EQ(Log.Calls.size(), 1u);
+    EXPECT_EQ(Log.Calls[0].Caption, "Warunung!");
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFault, MemberUnderOtherName, testing::ValuesIn(OtherNames),
@@ -171,9 +171,9 @@ TEST_F(RealFault, MemberFileThatIsAFolderDoesNotExist) {
     EXPECT_EQ(
         ExportMemberFile(AllOptions(Folder / "ORDNER.MGB", Folder / "ORDNER.TXT"), Log.AnswerYes()),
         TExportOutcome::eoStoppedAtCheck);
-    const std::vector<TShownMessage> Expected = {
+    const std::vector<TMessage> Expected = {
         {"Die angegebene Quelldatei existiert nicht!", "Fehler!", TMessageBoxStyle::mbWarning}};
-    EXPECT_EQ(Log.Shown, Expected);
+    EXPECT_EQ(Log.Calls, Expected);
     EXPECT_FALSE(fs::exists(Folder / "ORDNER.TXT"));
 }
 
@@ -220,9 +220,9 @@ TEST_F(RealFault, UnreadableRateFileGivesTheMessageAndTheFallback) {
     }
     fs::permissions(Rates, fs::perms::owner_read);
     EXPECT_EQ(Code, 0);
-    const std::vector<TShownMessage> Expected = {
+    const std::vector<TMessage> Expected = {
         {"Die Beitragssätze ließen sich nicht einlesen!", "Fehler", TMessageBoxStyle::mbError}};
-    EXPECT_EQ(Log.Shown, Expected);
+    EXPECT_EQ(Log.Calls, Expected);
     const auto Lines = LinesOf(ReadFileBytes(Folder / "MITGLIED.TXT"));
     ASSERT_EQ(Lines.size(), Members + 1u);
     for (std::size_t I = 1; I < Lines.size(); ++I)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "MessageBox.h"
+#include "MessageBoxLog.h"
 #include "OpenDialog.h"
 
 #include <QByteArray>
@@ -11,26 +12,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-struct TShownMessage {
-    std::string Text;
-    std::string Caption;
-    TMessageBoxStyle Style;
-};
-
-// Records every message box and gives a fixed answer to questions.
-class TMessageLog {
-public:
-    std::vector<TShownMessage> Shown;
-    bool Answer = false;
-
-    TShowMessageBox Callback() {
-        return [this](const std::string& Text, const std::string& Caption, TMessageBoxStyle Style) {
-            Shown.push_back({Text, Caption, Style});
-            return Answer;
-        };
-    }
-};
 
 // Answers Execute from a queue (a name = the user picked it, nothing = cancel)
 // and notes which name the dialog would have offered each time.

@@ -122,11 +122,11 @@ private:
 
 private slots:
     void init() {
-        FLog.Shown.clear();
+        FLog.Calls.clear();
         FLog.Answer = false;
         auto Fake = std::make_unique<TFakeOpenDialog>();
         Dialog = Fake.get();
-        Form = std::make_unique<TMainform>(FLog.Callback(), std::move(Fake));
+        Form = std::make_unique<TMainform>(FLog.Box(), std::move(Fake));
         Folder = std::make_unique<QTemporaryDir>();
         QVERIFY(Folder->isValid());
     }
@@ -143,12 +143,12 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), &Form->Edit1);
         // OK at once: both names are empty, hence equal.
         QTest::keyClick(&Form->Edit1, Qt::Key_Return);
-        QCOMPARE(FLog.Shown.size(), std::size_t(1));
+        QCOMPARE(FLog.Calls.size(), std::size_t(1));
         QCOMPARE(
-            FLog.Shown[0].Text,
+            FLog.Calls[0].Text,
             std::string("Die Ziel-Datei muss einen anderen Namen tragen als die Quell-Datei!"));
-        QCOMPARE(FLog.Shown[0].Caption, std::string("Warnung!"));
-        QVERIFY(FLog.Shown[0].Style == TMessageBoxStyle::mbOK);
+        QCOMPARE(FLog.Calls[0].Caption, std::string("Warnung!"));
+        QVERIFY(FLog.Calls[0].Style == TMessageBoxStyle::mbOK);
         QVERIFY(Form->isVisible());
     }
 
@@ -376,7 +376,7 @@ private slots:
         QTest::keyClick(&Form->RadioButton1, Qt::Key_Down);
         QVERIFY(Form->RadioButton2.isChecked());
         QCOMPARE(QApplication::focusWidget(), &Form->RadioButton2);
-        QVERIFY(FLog.Shown.empty());
+        QVERIFY(FLog.Calls.empty());
     }
 
     void keyboardEntrySelectsText() {
@@ -450,7 +450,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), Target);
         QTest::keyClick(Target, Qt::Key(key));
         // OK with empty names stops at the first check with its message.
-        QCOMPARE(FLog.Shown.size(), std::size_t(pressed == "OK" ? 1 : 0));
+        QCOMPARE(FLog.Calls.size(), std::size_t(pressed == "OK" ? 1 : 0));
         QCOMPARE(Dialog->Offered.size(), std::size_t(pressed == "Browse" ? 1 : 0));
         QCOMPARE(Form->isVisible(), pressed != "Cancel");
     }
@@ -462,7 +462,7 @@ private slots:
         MakeMemberFiles();
         QVERIFY(Form->windowHandle()->close());
         QVERIFY(!Form->isVisible());
-        QVERIFY(FLog.Shown.empty());
+        QVERIFY(FLog.Calls.empty());
         QVERIFY(!QFile::exists(InFolder("ziel.txt")));
     }
 
@@ -486,7 +486,7 @@ private slots:
         // Each time the dialog was offered the previous choice.
         QCOMPARE(Dialog->Offered,
                  (std::vector<QString>{"", "/daten/MITGLIED.MGB", "/daten/alt.mgl"}));
-        QVERIFY(FLog.Shown.empty());
+        QVERIFY(FLog.Calls.empty());
     }
 
     void openDialogSettings() {
@@ -580,7 +580,7 @@ private slots:
         Form->CheckBox2.setChecked(rateName);
         Form->CheckBox3.setChecked(rateAmount);
         QTest::mouseClick(&Form->BitBtn1, Qt::LeftButton);
-        QVERIFY(FLog.Shown.empty());
+        QVERIFY(FLog.Calls.empty());
         QVERIFY(!Form->isVisible()); // a completed export closes the window
 
         TExportOptions Expected;
@@ -591,7 +591,7 @@ private slots:
         Expected.WithPaid = paid;
         Expected.WithRateName = rateName;
         Expected.WithRateAmount = rateAmount;
-        QVERIFY(ExportMemberFile(Expected, FLog.Callback()) == TExportOutcome::eoCompleted);
+        QVERIFY(ExportMemberFile(Expected, FLog.Box()) == TExportOutcome::eoCompleted);
         const QByteArray Written = ReadAll(InFolder("ziel.txt"));
         QVERIFY(Written.contains(byte));
         QCOMPARE(Written, ReadAll(InFolder("erwartet.txt")));
@@ -630,8 +630,8 @@ private slots:
         Form->CheckBox3.setChecked(true);
         Form->BitBtn1.setFocus(Qt::TabFocusReason);
         QTest::keyClick(&Form->BitBtn1, Qt::Key_Space);
-        QCOMPARE(FLog.Shown.size(), std::size_t(1));
-        QCOMPARE(QString::fromStdString(FLog.Shown[0].Text), message);
+        QCOMPARE(FLog.Calls.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(FLog.Calls[0].Text), message);
         QVERIFY(Form->isVisible());
         VerifyFields(Entered);
         QCOMPARE(ReadAll(InFolder("ziel.txt")), QByteArray(targetExists ? "alt\r\n" : ""));
@@ -647,10 +647,10 @@ private slots:
         Form->CheckBox1.setChecked(true);
         const TFields Entered = Fields();
         QTest::mouseClick(&Form->BitBtn1, Qt::LeftButton);
-        QCOMPARE(FLog.Shown.size(), std::size_t(1));
-        QCOMPARE(FLog.Shown[0].Text, std::string("Datei nicht gefunden."));
-        QCOMPARE(FLog.Shown[0].Caption, std::string("Mgx-ui-test"));
-        QVERIFY(FLog.Shown[0].Style == TMessageBoxStyle::mbError);
+        QCOMPARE(FLog.Calls.size(), std::size_t(1));
+        QCOMPARE(FLog.Calls[0].Text, std::string("Datei nicht gefunden."));
+        QCOMPARE(FLog.Calls[0].Caption, std::string("Mgx-ui-test"));
+        QVERIFY(FLog.Calls[0].Style == TMessageBoxStyle::mbError);
         QVERIFY(Form->isVisible());
         VerifyFields(Entered);
     }
@@ -662,11 +662,11 @@ private slots:
         Form->Edit2.setText(InFolder("ziel.txt"));
         Form->Edit3.setText(QString::fromUtf8("→"));
         QTest::mouseClick(&Form->BitBtn1, Qt::LeftButton);
-        QCOMPARE(FLog.Shown.size(), std::size_t(1));
-        QVERIFY(QString::fromStdString(FLog.Shown[0].Text).contains(QString::fromUtf8("\"→\"")));
-        QVERIFY(QString::fromStdString(FLog.Shown[0].Text).contains("Trennzeichen"));
-        QCOMPARE(FLog.Shown[0].Caption, std::string("Fehler"));
-        QVERIFY(FLog.Shown[0].Style == TMessageBoxStyle::mbError);
+        QCOMPARE(FLog.Calls.size(), std::size_t(1));
+        QVERIFY(QString::fromStdString(FLog.Calls[0].Text).contains(QString::fromUtf8("\"→\"")));
+        QVERIFY(QString::fromStdString(FLog.Calls[0].Text).contains("Trennzeichen"));
+        QCOMPARE(FLog.Calls[0].Caption, std::string("Fehler"));
+        QVERIFY(FLog.Calls[0].Style == TMessageBoxStyle::mbError);
         QVERIFY(Form->isVisible());
         QVERIFY(!QFile::exists(InFolder("ziel.txt")));
     }
@@ -678,8 +678,8 @@ private slots:
         Form->Edit2.setText(InFolder("ziel.txt"));
         Form->Edit3.clear();
         QTest::mouseClick(&Form->BitBtn1, Qt::LeftButton);
-        QCOMPARE(FLog.Shown.size(), std::size_t(1));
-        QCOMPARE(QString::fromStdString(FLog.Shown[0].Text),
+        QCOMPARE(FLog.Calls.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(FLog.Calls[0].Text),
                  QString::fromUtf8("Bitte geben Sie ein Trennzeichen für die Felder an!"));
         QVERIFY(Form->isVisible());
         QVERIFY(!QFile::exists(InFolder("ziel.txt")));
@@ -728,11 +728,11 @@ private slots:
         Failing.What = what.toStdString();
         QEvent Event(QEvent::User);
         QCoreApplication::sendEvent(&Failing, &Event);
-        QCOMPARE(FLog.Shown.size(), std::size_t(1));
-        QCOMPARE(QString::fromStdString(FLog.Shown[0].Text), shown);
-        QCOMPARE(FLog.Shown[0].Caption, FApp.Title());
+        QCOMPARE(FLog.Calls.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(FLog.Calls[0].Text), shown);
+        QCOMPARE(FLog.Calls[0].Caption, FApp.Title());
         QCOMPARE(FApp.Title(), std::string("Mgx-ui-test"));
-        QVERIFY(FLog.Shown[0].Style == TMessageBoxStyle::mbError);
+        QVERIFY(FLog.Calls[0].Style == TMessageBoxStyle::mbError);
     }
 
     void messageBoxStyles_data() {
@@ -796,7 +796,7 @@ private slots:
 
 int main(int argc, char** argv) {
     TMessageLog Log;
-    TApplication App(argc, argv, Log.Callback());
+    TApplication App(argc, argv, Log.Box());
     TMainformTest Test(Log, App);
     return QTest::qExec(&Test, argc, argv);
 }

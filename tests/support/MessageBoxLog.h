@@ -31,4 +31,9 @@ struct TMessageLog {
             return Answer;
         };
     }
+    // Yes to the overwrite question, for tests about what comes after it.
+    TShowMessageBox AnswerYes() {
+        Answer = true;
+        return Box();
+    }
 };
