@@ -1,6 +1,7 @@
 // mitgliederexport-cli: the export of the window, for treasurers who export by
 // script. Same checks, same messages, same bytes.
 #include "Cp1252.h"
+#include "ErrorReport.h"
 #include "InOutError.h"
 #include "TextExport.h"
 

@@ -31,9 +31,3 @@ void TFileHandle::Close() {
     if (fsys::Close(Release()) != 0)
         RaiseLastError();
 }
-
-bool FileExists(const std::string& FileName) {
-    struct stat Status {};
-    return !FileName.empty() && fsys::PathStatus(FileName.c_str(), &Status) == 0 &&
-           !S_ISDIR(Status.st_mode);
-}

@@ -36,6 +36,3 @@ struct TFileIdentity {
 inline TFileIdentity IdentityOf(const struct stat& Status) {
     return {Status.st_dev, Status.st_ino};
 }
-
-// True when a file of that name exists; a folder does not count as a file.
-bool FileExists(const std::string& FileName);

@@ -22,15 +22,5 @@ private:
 // German name of an error code; unknown codes are given by number.
 std::string InOutErrorText(int ErrorCode);
 
-// The error report ends a text with a full stop when its last character sorts
-// after the full stop (so "...gefunden" gains one, "...!" and "...)" do not).
-std::string WithFullStop(std::string Text);
-
-// The program's title as the error report shows it: the program file's name
-// without folder and without anything from its first dot on, first letter
-// upper case, every later letter lower case ("mitgliederexport" gives
-// "Mitgliederexport").
-std::string ProgramTitle(const std::string& ProgramPath);
-
 // Raises EInOutError for the current errno.
 [[noreturn]] void RaiseLastError();

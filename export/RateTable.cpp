@@ -1,5 +1,6 @@
 #include "RateTable.h"
 
+#include "FileExists.h"
 #include "FileSystem.h"
 #include "InOutError.h"
 

@@ -1,5 +1,6 @@
 #include "TextExport.h"
 
+#include "FileExists.h"
 #include "FileHandle.h"
 #include "InOutError.h"
 #include "MemberRecords.h"

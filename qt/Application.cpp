@@ -1,5 +1,6 @@
 #include "Application.h"
 
+#include "ErrorReport.h"
 #include "InOutError.h"
 #include "QtMessageBox.h"
 

@@ -649,7 +649,7 @@ private slots:
         QTest::mouseClick(&Form->BitBtn1, Qt::LeftButton);
         QCOMPARE(FLog.Calls.size(), std::size_t(1));
         QCOMPARE(FLog.Calls[0].Text, std::string("Datei nicht gefunden."));
-        QCOMPARE(FLog.Calls[0].Caption, std::string("Mgx-ui-test"));
+        QCOMPARE(FLog.Calls[0].Caption, std::string("Mgx-qt-test"));
         QVERIFY(FLog.Calls[0].Style == TMessageBoxStyle::mbError);
         QVERIFY(Form->isVisible());
         VerifyFields(Entered);
@@ -731,7 +731,7 @@ private slots:
         QCOMPARE(FLog.Calls.size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(FLog.Calls[0].Text), shown);
         QCOMPARE(FLog.Calls[0].Caption, FApp.Title());
-        QCOMPARE(FApp.Title(), std::string("Mgx-ui-test"));
+        QCOMPARE(FApp.Title(), std::string("Mgx-qt-test"));
         QVERIFY(FLog.Calls[0].Style == TMessageBoxStyle::mbError);
     }
 

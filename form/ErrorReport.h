@@ -1,0 +1,24 @@
+// The application's error report, as every front end shows it: a failure
+// raised out of an export becomes a text and a caption of its own.
+#pragma once
+
+#include <string>
+
+// The report ends a text with a full stop when its last character sorts
+// after the full stop (so "...gefunden" gains one, "...!" and "...)" do not).
+std::string WithFullStop(std::string Text);
+
+// The program's title as the error report shows it: the program file's name
+// without folder and without anything from its first dot on, first letter
+// upper case, every later letter lower case ("mitgliederexport" gives
+// "Mitgliederexport", "C:\Programme\MITGLIEDEREXPORT.EXE" too).
+std::string ProgramTitle(const std::string& ProgramPath);
+
+struct TErrorReport {
+    std::string Text;
+    std::string Caption;
+};
+
+// What the report of a failure with the text What shows, for the program
+// started as ProgramPath.
+TErrorReport ErrorReportFor(const std::string& What, const std::string& ProgramPath);
