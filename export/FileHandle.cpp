@@ -1,30 +1,29 @@
 #include "FileHandle.h"
 
-#include "FileSystem.h"
 #include "InOutError.h"
 
 TFileHandle& TFileHandle::operator=(TFileHandle&& Other) noexcept {
     if (this != &Other) {
-        if (FFd >= 0)
-            fsys::Close(FFd);
-        FFd = Other.Release();
+        if (IsOpen())
+            fsys::Close(FHandle);
+        FHandle = Other.Release();
     }
     return *this;
 }
 
 TFileHandle::~TFileHandle() {
-    if (FFd >= 0)
-        fsys::Close(FFd);
+    if (IsOpen())
+        fsys::Close(FHandle);
 }
 
-int TFileHandle::Release() noexcept {
-    const int Fd = FFd;
-    FFd = -1;
-    return Fd;
+fsys::THandle TFileHandle::Release() noexcept {
+    const fsys::THandle Handle = FHandle;
+    FHandle = fsys::NoHandle;
+    return Handle;
 }
 
 void TFileHandle::Close() {
-    if (FFd < 0)
+    if (!IsOpen())
         return;
     // On Linux the descriptor is released even when close reports an error,
     // so it must not be closed a second time.

@@ -1,38 +1,28 @@
-// Owns one open file descriptor. The destructor closes quietly, which is what
-// an export that is being abandoned wants; Close() reports a failed close.
+// Owns one open file of the file services. The destructor closes quietly,
+// which is what an export that is being abandoned wants; Close() reports a
+// failed close.
 #pragma once
 
-#include <string>
-#include <sys/stat.h>
-#include <sys/types.h>
+#include "FileSystem.h"
 
 class TFileHandle {
 public:
     TFileHandle() = default;
-    explicit TFileHandle(int Fd) : FFd(Fd) {}
+    explicit TFileHandle(fsys::THandle Handle) : FHandle(Handle) {}
     TFileHandle(const TFileHandle&) = delete;
     TFileHandle& operator=(const TFileHandle&) = delete;
-    TFileHandle(TFileHandle&& Other) noexcept : FFd(Other.Release()) {}
+    TFileHandle(TFileHandle&& Other) noexcept : FHandle(Other.Release()) {}
     TFileHandle& operator=(TFileHandle&& Other) noexcept;
     ~TFileHandle();
 
-    int Fd() const noexcept { return FFd; }
-    bool IsOpen() const noexcept { return FFd >= 0; }
-    int Release() noexcept;
-    // Raises EInOutError when the close fails; the descriptor is gone either way.
+    fsys::THandle Handle() const noexcept { return FHandle; }
+    bool IsOpen() const noexcept { return FHandle != fsys::NoHandle; }
+    fsys::THandle Release() noexcept;
+    // Raises EInOutError when the close fails; the handle is gone either way.
     void Close();
 
 private:
-    int FFd = -1;
+    fsys::THandle FHandle = fsys::NoHandle;
 };
 
-// Device and inode: what makes two names the same file on POSIX.
-struct TFileIdentity {
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    friend bool operator==(const TFileIdentity&, const TFileIdentity&) = default;
-};
-
-inline TFileIdentity IdentityOf(const struct stat& Status) {
-    return {Status.st_dev, Status.st_ino};
-}
+using fsys::TFileIdentity;

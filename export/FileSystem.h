@@ -1,21 +1,60 @@
 // The file services the export stands on. Every touch of the disk made by the
-// export goes through these few calls, so that a test build can link its own
-// implementation and make any single operation fail. Each call behaves like its
-// POSIX namesake: -1 (or a negative count) on failure with errno set.
+// export goes through these few calls, so that each platform brings its own
+// implementation (FileSystemPosix.cpp, FileSystemWin32.cpp) and a test build
+// can link one that makes any single operation fail or keeps files in memory.
+//
+// Names are UTF-8. A call that fails answers -1 (NoHandle for the opens) and
+// leaves the reason in errno, with POSIX's codes on every platform, so that
+// one table of German texts serves all of them.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace fsys {
 
-int Open(const char* Path, int Flags, mode_t Mode = 0);
-int FileStatus(int Fd, struct stat* Status);
-int PathStatus(const char* Path, struct stat* Status);
-ssize_t Read(int Fd, void* Buffer, size_t Count);
-ssize_t Write(int Fd, const void* Buffer, size_t Count);
-int Truncate(int Fd, off_t Length);
-int Duplicate(int Fd);
-int Close(int Fd);
+// A descriptor on POSIX, a HANDLE's value on Windows.
+using THandle = std::intptr_t;
+constexpr THandle NoHandle = -1;
+
+// What makes two names the same file: device and inode on POSIX, volume
+// serial number and file index on Windows.
+struct TFileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Index = 0;
+    friend bool operator==(const TFileIdentity&, const TFileIdentity&) = default;
+};
+
+enum class TFileKind { Regular, Directory, Pipe, Other };
+
+struct TFileInfo {
+    TFileKind Kind = TFileKind::Other;
+    std::uint64_t Size = 0; // regular files only
+    TFileIdentity Identity;
+};
+
+// How a file is opened. Member and rate files are only ever read, and on
+// platforms that lock, no other handle may write them while they are open.
+enum class TOpenMode {
+    omRead,           // existing file, read only
+    omWrite,          // write only; created when missing, never emptied here
+    omWriteCreateNew, // write only; fails with EEXIST when the name exists
+    omWriteExisting,  // write only; fails with ENOENT when the name is missing
+};
+
+THandle Open(const std::string& Path, TOpenMode Mode);
+int FileStatus(THandle File, TFileInfo* Info);
+// Follows links; answers for the file a name leads to.
+int PathStatus(const std::string& Path, TFileInfo* Info);
+std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count);
+std::ptrdiff_t Write(THandle File, const void* Buffer, std::size_t Count);
+int Truncate(THandle File, std::uint64_t Length);
+// A handle of its own on the process's standard output.
+THandle DuplicateStandardOutput();
+int Close(THandle File);
+// The names in a folder ("" is the working folder), without "." and "..".
+int ListFolder(const std::string& Folder, std::vector<std::string>* Names);
 
 } // namespace fsys

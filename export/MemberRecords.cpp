@@ -4,7 +4,6 @@
 #include "InOutError.h"
 
 #include <cerrno>
-#include <fcntl.h>
 
 void TMemberRecordMGL::Decode(const unsigned char* Bytes) noexcept {
     Nachname.Decode(Bytes + 0);
@@ -24,23 +23,23 @@ void TMemberRecordMGB::Decode(const unsigned char* Bytes) noexcept {
 
 void TMemberFileReader::Open(const std::string& FileName, MemberFormat Format) {
     // Read-only: the member file is never written, and a write-protected one
-    // must export. O_NONBLOCK keeps a FIFO from stalling the open.
-    TFileHandle File(fsys::Open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    // must export.
+    TFileHandle File(fsys::Open(FileName, fsys::TOpenMode::omRead));
     if (!File.IsOpen())
         RaiseLastError();
-    struct stat Status {};
-    if (fsys::FileStatus(File.Fd(), &Status) != 0)
+    fsys::TFileInfo Info;
+    if (fsys::FileStatus(File.Handle(), &Info) != 0)
         RaiseLastError();
-    if (S_ISDIR(Status.st_mode))
+    if (Info.Kind == fsys::TFileKind::Directory)
         throw EInOutError(EISDIR);
     // A pipe or device has no size to compare the position with.
-    if (!S_ISREG(Status.st_mode))
+    if (Info.Kind != fsys::TFileKind::Regular)
         throw EInOutError(EINVAL, "Die Quelldatei ist keine gewöhnliche Datei");
     FFile = std::move(File);
     FFormat = Format;
-    FIdentity = IdentityOf(Status);
+    FIdentity = Info.Identity;
     FPosition = 0;
-    FSize = static_cast<std::uint64_t>(Status.st_size);
+    FSize = Info.Size;
     FBuffer.resize(BlockSize);
     FBufferStart = FBufferEnd = 0;
     FPendingError = 0;
@@ -52,8 +51,8 @@ void TMemberFileReader::Refill() {
     FBufferStart = 0;
     FBufferEnd = Left;
     while (FBufferEnd < FBuffer.size()) {
-        const ssize_t Count =
-            fsys::Read(FFile.Fd(), FBuffer.data() + FBufferEnd, FBuffer.size() - FBufferEnd);
+        const std::ptrdiff_t Count =
+            fsys::Read(FFile.Handle(), FBuffer.data() + FBufferEnd, FBuffer.size() - FBufferEnd);
         if (Count < 0) {
             if (errno == EINTR)
                 continue;

@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <memory>
 #include <optional>
+#include <vector>
 
 TRateTable RateTable;
 
@@ -79,18 +77,16 @@ bool SameIgnoringAsciiCase(std::string_view A, std::string_view B) {
 
 std::optional<std::string> FindIgnoringCase(const std::string& FileName) {
     const auto Slash = FileName.find_last_of('/');
-    const std::string Folder = Slash == std::string::npos ? "." : FileName.substr(0, Slash + 1);
+    const std::string Folder = Slash == std::string::npos ? "" : FileName.substr(0, Slash + 1);
     const std::string Name = Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
-    const std::unique_ptr<DIR, int (*)(DIR*)> Dir(opendir(Folder.c_str()), closedir);
-    if (!Dir)
+    std::vector<std::string> Names;
+    if (fsys::ListFolder(Folder, &Names) != 0)
         return std::nullopt;
     std::optional<std::string> Found;
-    while (const dirent* Entry = readdir(Dir.get())) {
-        const std::string_view Candidate = Entry->d_name;
+    for (const std::string& Candidate : Names) {
         if (!SameIgnoringAsciiCase(Candidate, Name))
             continue;
-        const std::string Path =
-            Slash == std::string::npos ? std::string(Candidate) : Folder + std::string(Candidate);
+        const std::string Path = Folder + Candidate;
         // Several matches: the first in byte order, so the choice never depends
         // on the order the folder happens to list them in.
         if (FileExists(Path) && (!Found || Path < *Found))
@@ -102,13 +98,13 @@ std::optional<std::string> FindIgnoringCase(const std::string& FileName) {
 // Reads the first RateTableSize bytes, or reports why not as an error code.
 int ReadRateFile(const std::string& FileName, std::array<unsigned char, RateTableSize>& Bytes) {
     int Status = 0;
-    const int Fd = fsys::Open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (Fd < 0)
+    TFileHandle File(fsys::Open(FileName, fsys::TOpenMode::omRead));
+    if (!File.IsOpen())
         return errno;
-    TFileHandle File(Fd);
     std::size_t Got = 0;
     while (Got < Bytes.size()) {
-        const ssize_t Count = fsys::Read(File.Fd(), Bytes.data() + Got, Bytes.size() - Got);
+        const std::ptrdiff_t Count =
+            fsys::Read(File.Handle(), Bytes.data() + Got, Bytes.size() - Got);
         if (Count < 0 && errno == EINTR)
             continue;
         if (Count < 0) {

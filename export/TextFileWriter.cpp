@@ -4,8 +4,6 @@
 #include "InOutError.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 TTextFileWriter::~TTextFileWriter() {
     if (!FFile.IsOpen() || FFailed)
@@ -20,15 +18,15 @@ TTextFileWriter::~TTextFileWriter() {
 void TTextFileWriter::Create(const std::string& FileName, const TFileIdentity& Protected) {
     if (FileName.empty())
         throw EInOutError(EINVAL);
-    // Not O_TRUNC: the identity check must come before anything is emptied.
-    TFileHandle File(fsys::Open(FileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    // Not emptied on open: the identity check must come before anything is emptied.
+    TFileHandle File(fsys::Open(FileName, fsys::TOpenMode::omWrite));
     if (!File.IsOpen())
         RaiseLastError();
     Adopt(std::move(File), Protected, true);
 }
 
 void TTextFileWriter::CreateOnStandardOutput(const TFileIdentity& Protected) {
-    TFileHandle File(fsys::Duplicate(STDOUT_FILENO));
+    TFileHandle File(fsys::DuplicateStandardOutput());
     if (!File.IsOpen())
         RaiseLastError();
     // The shell has opened standard output already; what it holds stays.
@@ -36,17 +34,17 @@ void TTextFileWriter::CreateOnStandardOutput(const TFileIdentity& Protected) {
 }
 
 void TTextFileWriter::Adopt(TFileHandle File, const TFileIdentity& Protected, bool Truncate) {
-    struct stat Status {};
-    if (fsys::FileStatus(File.Fd(), &Status) != 0)
+    fsys::TFileInfo Info;
+    if (fsys::FileStatus(File.Handle(), &Info) != 0)
         RaiseLastError();
-    if (IdentityOf(Status) == Protected)
+    if (Info.Identity == Protected)
         throw EInOutError(EBUSY, "Freigabeverletzung: Die Ziel-Datei ist die geöffnete Quelldatei");
     // An empty file is left alone: on ext4 even a truncation that changes
     // nothing makes the close write the whole new text out at once (the
     // file system's guard for files replaced by truncation), which added
     // about 10 ms, an eighth, to an export of 1,000,000 members.
-    if (Truncate && S_ISREG(Status.st_mode) && Status.st_size > 0 &&
-        fsys::Truncate(File.Fd(), 0) != 0)
+    if (Truncate && Info.Kind == fsys::TFileKind::Regular && Info.Size > 0 &&
+        fsys::Truncate(File.Handle(), 0) != 0)
         RaiseLastError();
     FFile = std::move(File);
     FBuffer.resize(BlockSize + Slack);
@@ -75,7 +73,8 @@ void TTextFileWriter::Flush() {
 void TTextFileWriter::WriteOut(std::size_t Size) {
     std::size_t Done = 0;
     while (Done < Size) {
-        const ssize_t Count = fsys::Write(FFile.Fd(), FBuffer.data() + Done, Size - Done);
+        const std::ptrdiff_t Count =
+            fsys::Write(FFile.Handle(), FBuffer.data() + Done, Size - Done);
         if (Count < 0 && errno == EINTR)
             continue;
         if (Count <= 0) {

@@ -3,10 +3,13 @@
 #include "FileSystem.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace faults {
@@ -80,6 +83,8 @@ std::string_view OperationName(TOperation Operation) {
         return "dup";
     case TOperation::Close:
         return "close";
+    case TOperation::ListFolder:
+        return "readdir";
     }
     return "?";
 }
@@ -114,70 +119,131 @@ namespace fsys {
 
 using faults::TOperation;
 
-int Open(const char* Path, int Flags, mode_t Mode) {
+// The real services, reached through the platform's calls here again, since
+// this file is linked in place of FileSystemPosix.cpp.
+namespace {
+
+TFileInfo InfoOf(const struct stat& Status) {
+    TFileInfo Info;
+    Info.Kind = S_ISREG(Status.st_mode)    ? TFileKind::Regular
+                : S_ISDIR(Status.st_mode)  ? TFileKind::Directory
+                : S_ISFIFO(Status.st_mode) ? TFileKind::Pipe
+                                           : TFileKind::Other;
+    Info.Size = Info.Kind == TFileKind::Regular ? static_cast<std::uint64_t>(Status.st_size) : 0;
+    Info.Identity = {static_cast<std::uint64_t>(Status.st_dev),
+                     static_cast<std::uint64_t>(Status.st_ino)};
+    return Info;
+}
+
+int FdOf(THandle File) {
+    return static_cast<int>(File);
+}
+
+} // namespace
+
+THandle Open(const std::string& Path, TOpenMode Mode) {
     if (faults::ShouldFail(TOperation::Open, Path))
-        return -1;
-    return faults::Remember(::open(Path, Flags, Mode), Path);
+        return NoHandle;
+    int Flags = O_CLOEXEC;
+    switch (Mode) {
+    case TOpenMode::omRead:
+        Flags |= O_RDONLY | O_NONBLOCK;
+        break;
+    case TOpenMode::omWrite:
+        Flags |= O_WRONLY | O_CREAT;
+        break;
+    case TOpenMode::omWriteCreateNew:
+        Flags |= O_WRONLY | O_CREAT | O_EXCL;
+        break;
+    case TOpenMode::omWriteExisting:
+        Flags |= O_WRONLY;
+        break;
+    }
+    return faults::Remember(::open(Path.c_str(), Flags, 0666), Path);
 }
 
-int FileStatus(int Fd, struct stat* Status) {
-    if (faults::ShouldFail(TOperation::FileStatus, faults::NameOf(Fd)))
+int FileStatus(THandle File, TFileInfo* Info) {
+    if (faults::ShouldFail(TOperation::FileStatus, faults::NameOf(FdOf(File))))
         return -1;
-    return ::fstat(Fd, Status);
+    struct stat Status {};
+    if (::fstat(FdOf(File), &Status) != 0)
+        return -1;
+    *Info = InfoOf(Status);
+    return 0;
 }
 
-int PathStatus(const char* Path, struct stat* Status) {
+int PathStatus(const std::string& Path, TFileInfo* Info) {
     if (faults::ShouldFail(TOperation::PathStatus, Path))
         return -1;
-    return ::stat(Path, Status);
+    struct stat Status {};
+    if (::stat(Path.c_str(), &Status) != 0)
+        return -1;
+    *Info = InfoOf(Status);
+    return 0;
 }
 
-ssize_t Read(int Fd, void* Buffer, size_t Count) {
-    const std::string Name = faults::NameOf(Fd);
+std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
+    const std::string Name = faults::NameOf(FdOf(File));
     if (faults::ShouldFail(TOperation::Read, Name))
         return -1;
-    const ssize_t Done = ::read(Fd, Buffer, Count);
+    const ssize_t Done = ::read(FdOf(File), Buffer, Count);
     if (Done > 0 && faults::Matches(Name))
         faults::Plan().BytesRead += static_cast<std::uint64_t>(Done);
     return Done;
 }
 
-ssize_t Write(int Fd, const void* Buffer, size_t Count) {
-    const std::string Name = faults::NameOf(Fd);
+std::ptrdiff_t Write(THandle File, const void* Buffer, std::size_t Count) {
+    const std::string Name = faults::NameOf(FdOf(File));
     if (faults::ShouldFail(TOperation::Write, Name))
         return -1;
-    const ssize_t Done = ::write(Fd, Buffer, Count);
+    const ssize_t Done = ::write(FdOf(File), Buffer, Count);
     if (Done > 0 && faults::Matches(Name))
         faults::Plan().BytesWritten += static_cast<std::uint64_t>(Done);
     return Done;
 }
 
-int Truncate(int Fd, off_t Length) {
-    if (faults::ShouldFail(TOperation::Truncate, faults::NameOf(Fd)))
+int Truncate(THandle File, std::uint64_t Length) {
+    if (faults::ShouldFail(TOperation::Truncate, faults::NameOf(FdOf(File))))
         return -1;
-    return ::ftruncate(Fd, Length);
+    return ::ftruncate(FdOf(File), static_cast<off_t>(Length));
 }
 
-int Duplicate(int Fd) {
-    const std::string Name = Fd == STDOUT_FILENO ? "<stdout>" : faults::NameOf(Fd);
-    if (faults::ShouldFail(TOperation::Duplicate, Name))
-        return -1;
-    return faults::Remember(::fcntl(Fd, F_DUPFD_CLOEXEC, 0), Name);
+THandle DuplicateStandardOutput() {
+    if (faults::ShouldFail(TOperation::Duplicate, "<stdout>"))
+        return NoHandle;
+    return faults::Remember(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0), "<stdout>");
 }
 
-int Close(int Fd) {
-    const std::string Name = faults::NameOf(Fd);
-    faults::Plan().Names.erase(Fd);
+int Close(THandle File) {
+    const std::string Name = faults::NameOf(FdOf(File));
+    faults::Plan().Names.erase(FdOf(File));
     // Linux releases the descriptor even when close reports a failure, so the
     // injected failure releases it too: a leak the export causes stays visible.
     const bool Fail = faults::ShouldFail(TOperation::Close, Name);
     const int Saved = errno;
-    const int Result = ::close(Fd);
+    const int Result = ::close(FdOf(File));
     if (Fail) {
         errno = Saved;
         return -1;
     }
     return Result;
+}
+
+int ListFolder(const std::string& Folder, std::vector<std::string>* Names) {
+    if (faults::ShouldFail(TOperation::ListFolder, Folder))
+        return -1;
+    const std::unique_ptr<DIR, int (*)(DIR*)> Dir(opendir(Folder.empty() ? "." : Folder.c_str()),
+                                                  closedir);
+    if (!Dir)
+        return -1;
+    Names->clear();
+    errno = 0;
+    while (const dirent* Entry = readdir(Dir.get())) {
+        const std::string Name = Entry->d_name;
+        if (Name != "." && Name != "..")
+            Names->push_back(Name);
+    }
+    return errno == 0 ? 0 : -1;
 }
 
 } // namespace fsys

@@ -12,7 +12,17 @@
 
 namespace faults {
 
-enum class TOperation { Open, FileStatus, PathStatus, Read, Write, Truncate, Duplicate, Close };
+enum class TOperation {
+    Open,
+    FileStatus,
+    PathStatus,
+    Read,
+    Write,
+    Truncate,
+    Duplicate,
+    Close,
+    ListFolder
+};
 
 std::string_view OperationName(TOperation Operation);
 
