@@ -1,7 +1,6 @@
 #include "UMainform.h"
 
 #include "Application.h"
-#include "Cp1252.h"
 #include "Glyphs.h"
 #include "QtMessageBox.h"
 #include "TextExport.h"
@@ -257,20 +256,7 @@ void TMainform::BitBtn1Click() {
     TExportOptions Options;
     Options.SourceFileName = Edit1.text().toStdString();
     Options.TargetFileName = Edit2.text().toStdString();
-    const QList<uint> Separator = Edit3.text().toUcs4();
-    if (Separator.isEmpty())
-        Options.Separator = std::nullopt;
-    else {
-        Options.Separator = Cp1252FromCodePoint(static_cast<char32_t>(Separator.constFirst()));
-        // The edit takes any character; the text file holds Windows-1252 bytes.
-        if (!Options.Separator) {
-            FShowMessageBox("Das Trennzeichen \"" + Edit3.text().left(1).toStdString() +
-                                "\" gibt es im Windows-Zeichensatz (Windows-1252) nicht. Bitte "
-                                "geben Sie ein anderes Trennzeichen an!",
-                            "Fehler", TMessageBoxStyle::mbError);
-            return;
-        }
-    }
+    Options.Separator = Edit3.text().toStdString();
     Options.WithFieldNames = RadioButton1.isChecked();
     Options.WithPaid = CheckBox1.isChecked();
     Options.WithRateName = CheckBox2.isChecked();

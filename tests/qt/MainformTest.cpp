@@ -586,7 +586,7 @@ private slots:
         TExportOptions Expected;
         Expected.SourceFileName = InFolder(source).toStdString();
         Expected.TargetFileName = InFolder("erwartet.txt").toStdString();
-        Expected.Separator = byte;
+        Expected.Separator = separator.toStdString();
         Expected.WithFieldNames = fieldNames;
         Expected.WithPaid = paid;
         Expected.WithRateName = rateName;
