@@ -134,7 +134,10 @@ std::string RateFileName(const std::string& BaseName) {
 }
 
 void LoadRateTable(const std::string& BaseName, const TShowMessageBox& ShowMessageBox) {
-    const std::string FileName = RateFileName(BaseName);
+    LoadRateFile(RateFileName(BaseName), ShowMessageBox);
+}
+
+void LoadRateFile(const std::string& FileName, const TShowMessageBox& ShowMessageBox) {
     if (!FileExists(FileName)) {
         FallbackFill();
         return;

@@ -48,3 +48,6 @@ std::string RateFileName(const std::string& BaseName);
 // fallback silently; a file that exists but cannot be read is reported through
 // ShowMessageBox and also gives the fallback. Never raises a file failure.
 void LoadRateTable(const std::string& BaseName, const TShowMessageBox& ShowMessageBox);
+// The same for a rate file named by the user instead of the one beside the
+// member file; its failures count as that one's would.
+void LoadRateFile(const std::string& FileName, const TShowMessageBox& ShowMessageBox);

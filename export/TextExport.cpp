@@ -3,6 +3,7 @@
 #include "FileExists.h"
 #include "FileHandle.h"
 #include "InOutError.h"
+#include "LineFormat.h"
 #include "MemberRecords.h"
 #include "RateTable.h"
 #include "Separator.h"
@@ -65,10 +66,19 @@ std::optional<MemberFormat> Check(const TExportOptions& Options,
                        "Fehler", TMessageBoxStyle::mbError);
         return std::nullopt;
     }
-    const auto Byte = SeparatorByte(Options.Separator, ShowMessageBox);
-    if (!Byte)
+    // A UTF-8 target holds every character; the formatted lines take the
+    // separator from Options then.
+    if (Options.Encoding == TTextEncoding::teUtf8) {
+        if (!SeparatorFitsUtf8(Options.Separator, ShowMessageBox))
+            return std::nullopt;
+    } else {
+        const auto Byte = SeparatorByte(Options.Separator, ShowMessageBox);
+        if (!Byte)
+            return std::nullopt;
+        Separator = *Byte;
+    }
+    if (!CheckLineFormat(Options, *Format, ShowMessageBox))
         return std::nullopt;
-    Separator = *Byte;
     return Format;
 }
 
@@ -133,12 +143,16 @@ char* PutPaidAndEnd(char* Out, char S, bool Paid, const TMemberRecordMGL& Member
     return Out;
 }
 
-void WriteMGL(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns) {
+void WriteMGL(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns,
+              TExportStatistics& Statistics) {
+    const std::size_t Separators = 6 + Columns.Paid;
     TMemberRecordMGL Member;
     while (!Source.AtEnd()) {
         Source.ReadRecord(Member);
-        char* Out = PutMember(Target.Reserve(LongestLine), S, Member);
-        Target.Commit(PutPaidAndEnd(Out, S, Columns.Paid, Member));
+        char* const Line = Target.Reserve(LongestLine + PlainLineOverrun);
+        char* const End = PutPaidAndEnd(PutMember(Line, S, Member), S, Columns.Paid, Member);
+        Target.Commit(End);
+        Statistics.MembersMisread += PlainLineMisread(Line, End, S, Separators);
     }
 }
 
@@ -148,7 +162,9 @@ struct TAmountText {
     std::size_t Length = 0;
 };
 
-void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns) {
+void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns,
+              TExportStatistics& Statistics) {
+    const std::size_t Separators = 6 + Columns.RateName + Columns.RateAmount + Columns.Paid;
     // The amounts are formatted once per export, not once per member; index
     // RateCount stands for every Beitragssatz beyond the table.
     std::array<TAmountText, RateCount + 1> Amounts;
@@ -159,7 +175,8 @@ void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const 
     TMemberRecordMGB Member;
     while (!Source.AtEnd()) {
         Source.ReadRecord(Member);
-        char* Out = PutMember(Target.Reserve(LongestLine), S, Member);
+        char* const Line = Target.Reserve(LongestLine + PlainLineOverrun);
+        char* Out = PutMember(Line, S, Member);
         if (Columns.RateName) {
             *Out++ = S;
             Out = Put(Out, RateFor(Member.Beitragssatz).Bezeichnung);
@@ -171,7 +188,9 @@ void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const 
             std::memcpy(Out, Amount.Bytes.data(), Amount.Bytes.size());
             Out += Amount.Length;
         }
-        Target.Commit(PutPaidAndEnd(Out, S, Columns.Paid, Member));
+        Out = PutPaidAndEnd(Out, S, Columns.Paid, Member);
+        Target.Commit(Out);
+        Statistics.MembersMisread += PlainLineMisread(Line, Out, S, Separators);
     }
 }
 
@@ -179,6 +198,13 @@ void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const 
 
 TExportOutcome ExportMemberFile(const TExportOptions& Options,
                                 const TShowMessageBox& ShowMessageBox) {
+    TExportStatistics Ignored;
+    return ExportMemberFile(Options, ShowMessageBox, Ignored);
+}
+
+TExportOutcome ExportMemberFile(const TExportOptions& Options,
+                                const TShowMessageBox& ShowMessageBox,
+                                TExportStatistics& Statistics) {
     char S = 0;
     const auto Format = Check(Options, ShowMessageBox, S);
     if (!Format)
@@ -191,7 +217,9 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
     const TColumns Columns{*Format == mfMGB && Options.WithRateName,
                            *Format == mfMGB && Options.WithRateAmount, Options.WithPaid};
 
-    if (*Format == mfMGB)
+    if (*Format == mfMGB && !Options.RateFileName.empty())
+        LoadRateFile(Options.RateFileName, ShowMessageBox);
+    else if (*Format == mfMGB)
         LoadRateTable(RateBaseName(Options.SourceFileName), ShowMessageBox);
     TMemberFileReader Source;
     Source.Open(Options.SourceFileName, *Format);
@@ -203,12 +231,19 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
     else
         Target.Create(Options.TargetFileName, Source.Identity());
 
-    if (Options.WithFieldNames)
-        WriteHeader(Target, S, Columns);
-    if (*Format == mfMGL)
-        WriteMGL(Source, Target, S, Columns);
-    else
-        WriteMGB(Source, Target, S, Columns);
+    Statistics = {};
+    if (Options.Csv || Options.Encoding != TTextEncoding::teWindows1252)
+        WriteFormattedLines(Source, Target, Options, *Format,
+                            {Columns.RateName, Columns.RateAmount, Columns.Paid}, RateTable,
+                            Statistics);
+    else {
+        if (Options.WithFieldNames)
+            WriteHeader(Target, S, Columns);
+        if (*Format == mfMGL)
+            WriteMGL(Source, Target, S, Columns, Statistics);
+        else
+            WriteMGB(Source, Target, S, Columns, Statistics);
+    }
 
     Source.Close();
     Target.Close();
