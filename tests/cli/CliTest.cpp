@@ -116,6 +116,22 @@ std::string MglLinesWith(char S) {
 
 const std::string MglLines = MglLinesWith(';');
 
+// Every line on standard error starts with it.
+const std::string Prefix = "mitgliederexport-cli: ";
+
+// The note after a plain export in which Count members' lines are misread.
+std::string NoteFor(int Count) {
+    if (Count == 0)
+        return "";
+    return Prefix + "Hinweis: " +
+           (Count == 1 ? std::string("Bei 1 Mitglied enthält ein Feld")
+                       : "Bei " + std::to_string(Count) + " Mitgliedern enthalten Felder") +
+           " das Trennzeichen, einen Wagenrücklauf (CR) oder einen Zeilenvorschub (LF); " +
+           (Count == 1 ? "seine Zeile wird" : "ihre Zeilen werden") +
+           " beim Einlesen in andere Spalten oder Zeilen zerlegt. --csv setzt solche Felder in "
+           "Anführungszeichen.\n";
+}
+
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -135,6 +151,8 @@ TEST_F(CliTest, ExportsWithOptionsAndDefaultTarget) {
         std::vector<std::string> Args;
         const char* Target;
         std::string Bytes;
+        // Meier's "a;b", or his "\x80" with the separator "€".
+        int Misread = 1;
     };
     const TCase Cases[] = {
         {{"M.MGL"}, "M.MGL.TXT", MglLines},
@@ -162,10 +180,10 @@ TEST_F(CliTest, ExportsWithOptionsAndDefaultTarget) {
          "e 1;a;b;;\x80;Ende;Jugend;15,00\r\n"
          "Schulz;Bernd;;;;;;Beitragsfrei;0,00\r\n"},
         // A separator from the terminal's UTF-8 is written as its Windows-1252 byte.
-        {{"-s", "§", "M.MGL", "neu.TXT"}, "neu.TXT", MglLinesWith('\xA7')},
+        {{"-s", "§", "M.MGL", "neu.TXT"}, "neu.TXT", MglLinesWith('\xA7'), 0},
         {{"-s", "€", "M.MGL", "neu.TXT"}, "neu.TXT", MglLinesWith('\x80')},
-        {{"--separator=,", "M.MGL", "neu.TXT"}, "neu.TXT", MglLinesWith(',')},
-        {{"-s", "\t", "M.MGL", "neu.TXT"}, "neu.TXT", MglLinesWith('\t')},
+        {{"--separator=,", "M.MGL", "neu.TXT"}, "neu.TXT", MglLinesWith(','), 0},
+        {{"-s", "\t", "M.MGL", "neu.TXT"}, "neu.TXT", MglLinesWith('\t'), 0},
         {{"-s;", "M.MGL", "neu.TXT"}, "neu.TXT", MglLines},
     };
     for (const TCase& C : Cases) {
@@ -174,7 +192,7 @@ TEST_F(CliTest, ExportsWithOptionsAndDefaultTarget) {
         const TRun R = Run(C.Args);
         EXPECT_EQ(R.Exit, 0);
         EXPECT_EQ(R.Out, "");
-        EXPECT_EQ(R.Err, "");
+        EXPECT_EQ(R.Err, NoteFor(C.Misread));
         EXPECT_EQ(ReadBytes(Dir / C.Target), C.Bytes);
     }
 }
@@ -186,7 +204,7 @@ TEST_F(CliTest, DashWritesToStandardOutput) {
     EXPECT_EQ(R.Out, "M\xFCller;J\xFCrgen;Stra\xDF"
                      "e 1;a;b;;\x80;Ende;X\r\n"
                      "Schulz;Bernd;;;;;; \r\n");
-    EXPECT_EQ(R.Err, "");
+    EXPECT_EQ(R.Err, NoteFor(1));
     // No overwrite question for a file that happens to be named "-".
     EXPECT_EQ(ReadBytes(Dir / "-"), "bleibt");
     EXPECT_FALSE(std::filesystem::exists(Dir / "M.MGL.TXT"));
@@ -196,7 +214,8 @@ TEST_F(CliTest, DashWritesToStandardOutput) {
 // No, even when standard input happens to hold a "j", and the target stays as
 // it was. -y answers Yes.
 TEST_F(CliTest, OverwriteQuestionWithoutTerminal) {
-    const std::string Question = "Warunung!: Eine Datei mit dem Namen der Zieldatei existiert "
+    const std::string Question = Prefix +
+                                 "Warunung!: Eine Datei mit dem Namen der Zieldatei existiert "
                                  "bereits! Soll diese Datei überschrieben werden?";
     for (const TInput Input : {TInput::NoTerminal, TInput::File}) {
         const TRun R = RunCli({"M.MGL", "alt.TXT"}, Dir.Path(), -1, Input, "j\n");
@@ -212,7 +231,7 @@ TEST_F(CliTest, OverwriteQuestionWithoutTerminal) {
         WriteBytes(Dir / "alt.TXT", "alter Inhalt\r\n");
         R = Run({Yes, "M.MGL", "alt.TXT"});
         EXPECT_EQ(R.Exit, 0) << Yes;
-        EXPECT_EQ(R.Err, "") << Yes;
+        EXPECT_EQ(R.Err, NoteFor(1)) << Yes;
         EXPECT_EQ(ReadBytes(Dir / "alt.TXT"), MglLines) << Yes;
     }
 }
@@ -230,8 +249,9 @@ TEST_F(CliTest, OverwriteQuestionOnTerminal) {
         WriteBytes(Dir / "alt.TXT", "alter Inhalt\r\n");
         const TRun R = RunCli({"M.MGL", "alt.TXT"}, Dir.Path(), -1, TInput::Terminal, C.Typed);
         EXPECT_EQ(R.Exit, C.Exit);
-        EXPECT_NE(R.Err.find("Warunung!: Eine Datei mit dem Namen der Zieldatei existiert"),
-                  std::string::npos);
+        EXPECT_NE(
+            R.Err.find(Prefix + "Warunung!: Eine Datei mit dem Namen der Zieldatei existiert"),
+            std::string::npos);
         EXPECT_EQ(ReadBytes(Dir / "alt.TXT"), C.Overwritten ? MglLines : "alter Inhalt\r\n");
     }
 }
@@ -271,7 +291,7 @@ TEST_F(CliTest, ChecksEndWithStatusOneAndTheirMessage) {
         const auto Before = Dir.Names();
         const TRun R = Run(C.Args);
         EXPECT_EQ(R.Exit, 1);
-        EXPECT_EQ(R.Err, C.Err);
+        EXPECT_EQ(R.Err, Prefix + C.Err);
         EXPECT_EQ(R.Out, "");
         EXPECT_EQ(Dir.Names(), Before);
     }
@@ -298,7 +318,8 @@ TEST_F(CliTest, InOutFailuresEndWithStatusTwo) {
         SCOPED_TRACE(testing::PrintToString(C.Args));
         const TRun R = Run(C.Args);
         EXPECT_EQ(R.Exit, 2);
-        EXPECT_EQ(R.Err, C.Err);
+        // The error report's caption is the program's title.
+        EXPECT_EQ(R.Err, Prefix + C.Err);
         EXPECT_EQ(R.Out, "");
     }
     // The whole records reached the target; the member files are untouched.
@@ -314,8 +335,8 @@ TEST_F(CliTest, StandardOutputIntoTheMemberFileIsRefused) {
     const TRun R = RunCli({"M.MGL", "-"}, Dir.Path(), Append);
     close(Append);
     EXPECT_EQ(R.Exit, 2);
-    EXPECT_EQ(R.Err, "Mitgliederexport-cli: Freigabeverletzung: Die Ziel-Datei ist die "
-                     "geöffnete Quelldatei.\n");
+    EXPECT_EQ(R.Err, Prefix + "Mitgliederexport-cli: Freigabeverletzung: Die Ziel-Datei ist die "
+                              "geöffnete Quelldatei.\n");
     EXPECT_EQ(ReadBytes(Dir / "M.MGL"), MglRecord(Meier) + MglRecord(Schulz));
 }
 
@@ -325,7 +346,7 @@ TEST_F(CliTest, RateFileMessageAndFallback) {
     std::filesystem::remove(Dir / "M.BTR");
     TRun R = Run({"-b", "-a", "M.MGB", "-"});
     EXPECT_EQ(R.Exit, 0);
-    EXPECT_EQ(R.Err, "");
+    EXPECT_EQ(R.Err, NoteFor(1));
     const std::string Fallback = "M\xFCller;J\xFCrgen;Stra\xDF"
                                  "e 1;a;b;;\x80;Ende;Lesefehler!;0,00\r\n"
                                  "Schulz;Bernd;;;;;;Lesefehler!;0,00\r\n";
@@ -334,7 +355,8 @@ TEST_F(CliTest, RateFileMessageAndFallback) {
     WriteBytes(Dir / "M.BTR", RateTableBytes(Rates).substr(0, 923));
     R = Run({"-b", "-a", "M.MGB", "-"});
     EXPECT_EQ(R.Exit, 0);
-    EXPECT_EQ(R.Err, "Fehler: Die Beitragssätze ließen sich nicht einlesen!\n");
+    EXPECT_EQ(R.Err,
+              Prefix + "Fehler: Die Beitragssätze ließen sich nicht einlesen!\n" + NoteFor(1));
     EXPECT_EQ(R.Out, Fallback);
 }
 
@@ -359,8 +381,10 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(R.Exit, 0);
     EXPECT_EQ(R.Err, "");
     for (const char* Part :
-         {"Aufruf: mitgliederexport-cli [-s ZEICHEN] [-H] [-b] [-a] [-p] [-y] QUELLE [ZIEL]",
-          "Trennzeichen", "Standardausgabe", "überschreiben", "Rückgabewerte"})
+         {"Aufruf: mitgliederexport-cli [-s ZEICHEN] [-H] [-b] [-a] [-p] [-y] [--csv]\n"
+          "        [--encoding KODIERUNG] [--bom] [--rates DATEI] QUELLE [ZIEL]",
+          "Trennzeichen", "--csv", "--encoding KODIERUNG", "--bom", "--rates DATEI",
+          "Standardausgabe", "überschreiben", "Rückgabewerte"})
         EXPECT_NE(R.Out.find(Part), std::string::npos) << Part;
     R = Run({"--version"});
     EXPECT_EQ(R.Exit, 0);
