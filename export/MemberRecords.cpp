@@ -6,19 +6,19 @@
 #include <cerrno>
 
 void TMemberRecordMGL::Decode(const unsigned char* Bytes) noexcept {
-    Nachname.Decode(Bytes + 0);
-    Vorname.Decode(Bytes + 21);
-    Free1.Decode(Bytes + 42);
-    Free2.Decode(Bytes + 68);
-    Free3.Decode(Bytes + 94);
-    Free4.Decode(Bytes + 120);
-    Free5.Decode(Bytes + 146);
-    Bezahlt = Bytes[172];
+    Nachname.Decode(Bytes + NachnameOffset);
+    Vorname.Decode(Bytes + VornameOffset);
+    Free1.Decode(Bytes + Free1Offset);
+    Free2.Decode(Bytes + Free2Offset);
+    Free3.Decode(Bytes + Free3Offset);
+    Free4.Decode(Bytes + Free4Offset);
+    Free5.Decode(Bytes + Free5Offset);
+    Bezahlt = Bytes[BezahltOffset];
 }
 
 void TMemberRecordMGB::Decode(const unsigned char* Bytes) noexcept {
     TMemberRecordMGL::Decode(Bytes);
-    Beitragssatz = Bytes[173];
+    Beitragssatz = Bytes[BeitragssatzOffset];
 }
 
 void TMemberFileReader::Open(const std::string& FileName, MemberFormat Format) {
