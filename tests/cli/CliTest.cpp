@@ -121,7 +121,7 @@ protected:
     void SetUp() override {
         WriteBytes(Dir / "M.MGL", MglRecord(Meier) + MglRecord(Schulz));
         WriteBytes(Dir / "M.MGB", MgbRecord(Meier) + MgbRecord(Schulz));
-        WriteBytes(Dir / "M.BTR", RateTableBytes(Rates));
+        WriteBytes(Dir / "M.BTR", RateFileBytes(Rates));
         WriteBytes(Dir / "alt.TXT", "alter Inhalt\r\n");
         WriteBytes(Dir / "x.txt", MglRecord(Meier));
     }
@@ -318,7 +318,7 @@ TEST_F(CliTest, RateFileMessageAndFallback) {
                                  "Schulz;Bernd;;;;;;Lesefehler!;0,00\r\n";
     EXPECT_EQ(R.Out, Fallback);
 
-    WriteBytes(Dir / "M.BTR", RateTableBytes(Rates).substr(0, 923));
+    WriteBytes(Dir / "M.BTR", RateFileBytes(Rates).substr(0, RateTableSize - 1));
     R = Run({"-b", "-a", "M.MGB", "-"});
     EXPECT_EQ(R.Exit, 0);
     EXPECT_EQ(R.Err, "Fehler: Die Beitragssätze ließen sich nicht einlesen!\n");
