@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 #include "InOutError.h"
 
+#include <algorithm>
 #include <cerrno>
 
 void TMemberRecordMGL::Decode(const unsigned char* Bytes) noexcept {
@@ -40,7 +41,9 @@ void TMemberFileReader::Open(const std::string& FileName, MemberFormat Format) {
     FIdentity = Info.Identity;
     FPosition = 0;
     FSize = Info.Size;
-    FBuffer.resize(BlockSize);
+    // A small file needs no more than itself and the byte whose read finds
+    // its end; the reads are the same as with a whole block.
+    FBuffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, FSize + 1)));
     FBufferStart = FBufferEnd = 0;
     FPendingError = 0;
 }

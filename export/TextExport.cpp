@@ -168,7 +168,7 @@ void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const 
     // The amounts are formatted once per export, not once per member; index
     // RateCount stands for every Beitragssatz beyond the table.
     std::array<TAmountText, RateCount + 1> Amounts;
-    for (std::size_t I = 0; I <= RateCount; ++I) {
+    for (std::size_t I = 0; Columns.RateAmount && I <= RateCount; ++I) {
         const std::string Text =
             FormatRateAmount(RateFor(Rates, static_cast<std::uint8_t>(I)).Betrag);
         Amounts[I].Length = Text.copy(Amounts[I].Bytes.data(), Amounts[I].Bytes.size());
