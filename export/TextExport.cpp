@@ -109,9 +109,32 @@ void WriteHeader(TTextFileWriter& Target, char S, const TColumns& Columns) {
     Target.EndLine();
 }
 
-// The longest line a member can give: seven texts at full length, the
-// longest rate label and amount, the paid column, nine separators and CR LF.
-constexpr std::size_t LongestLine = 2 * 20 + 5 * 25 + 41 + 8 + 1 + 9 + 2;
+// An amount as text, ready for a fixed-size copy ("655,35" is the longest).
+struct TAmountText {
+    std::array<char, 8> Bytes{};
+    std::size_t Length = 0;
+};
+static_assert(sizeof("655,35") - 1 <= TAmountText{}.Bytes.size());
+
+// What a column puts into the line at most. Put copies a text's whole
+// storage and the amount its whole array, not just the characters that
+// count, so the storage sizes bound the line, not the texts' lengths.
+template <typename TText> constexpr std::size_t StorageOf = TText::Capacity;
+using TName = TMemberRecordMGL::TName;
+using TFree = TMemberRecordMGL::TFree;
+constexpr std::size_t MemberTextStorage = 2 * StorageOf<TName> + 5 * StorageOf<TFree>;
+constexpr std::size_t LineColumns = TMemberRecordMGL::TextCount + 3; // rate name, amount, paid
+constexpr std::size_t PaidMark = 1, Separators = LineColumns - 1, LineEnd = 2;
+constexpr std::size_t LongestLine = MemberTextStorage + StorageOf<TRateEntry::TLabel> +
+                                    TAmountText{}.Bytes.size() + PaidMark + Separators + LineEnd;
+
+// A text field added to the record has its storage counted here or this
+// fires: every byte of a record but the length bytes and Bezahlt is storage.
+static_assert(MemberTextStorage == TMemberRecordMGL::RecordSize - TMemberRecordMGL::TextCount -
+                                       sizeof(TMemberRecordMGL::Bezahlt),
+              "a text column of the record is missing from the longest line");
+// A line that fits the writer's slack never makes its buffer grow.
+static_assert(LongestLine <= TTextFileWriter::Slack);
 
 // Copies the whole storage, a fixed-size copy the compiler turns into a few
 // moves, and moves on only by the text's length: what lies behind it is
@@ -156,20 +179,15 @@ void WriteMGL(TMemberFileReader& Source, TTextFileWriter& Target, char S, const 
     }
 }
 
-// An amount as text, ready for a fixed-size copy ("655,35" is the longest).
-struct TAmountText {
-    std::array<char, 8> Bytes{};
-    std::size_t Length = 0;
-};
-
 void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns,
-              TExportStatistics& Statistics) {
+              const TRateTable& Rates, TExportStatistics& Statistics) {
     const std::size_t Separators = 6 + Columns.RateName + Columns.RateAmount + Columns.Paid;
     // The amounts are formatted once per export, not once per member; index
     // RateCount stands for every Beitragssatz beyond the table.
     std::array<TAmountText, RateCount + 1> Amounts;
-    for (std::size_t I = 0; I <= RateCount; ++I) {
-        const std::string Text = FormatRateAmount(RateFor(static_cast<std::uint8_t>(I)).Betrag);
+    for (std::size_t I = 0; Columns.RateAmount && I <= RateCount; ++I) {
+        const std::string Text =
+            FormatRateAmount(RateFor(Rates, static_cast<std::uint8_t>(I)).Betrag);
         Amounts[I].Length = Text.copy(Amounts[I].Bytes.data(), Amounts[I].Bytes.size());
     }
     TMemberRecordMGB Member;
@@ -179,7 +197,7 @@ void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const 
         char* Out = PutMember(Line, S, Member);
         if (Columns.RateName) {
             *Out++ = S;
-            Out = Put(Out, RateFor(Member.Beitragssatz).Bezeichnung);
+            Out = Put(Out, RateFor(Rates, Member.Beitragssatz).Bezeichnung);
         }
         if (Columns.RateAmount) {
             const TAmountText& Amount =
@@ -242,7 +260,7 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
         if (*Format == mfMGL)
             WriteMGL(Source, Target, S, Columns, Statistics);
         else
-            WriteMGB(Source, Target, S, Columns, Statistics);
+            WriteMGB(Source, Target, S, Columns, RateTable, Statistics);
     }
 
     Source.Close();

@@ -137,7 +137,7 @@ protected:
     void SetUp() override {
         WriteBytes(Dir / "M.MGL", MglRecord(Meier) + MglRecord(Schulz));
         WriteBytes(Dir / "M.MGB", MgbRecord(Meier) + MgbRecord(Schulz));
-        WriteBytes(Dir / "M.BTR", RateTableBytes(Rates));
+        WriteBytes(Dir / "M.BTR", RateFileBytes(Rates));
         WriteBytes(Dir / "alt.TXT", "alter Inhalt\r\n");
         WriteBytes(Dir / "x.txt", MglRecord(Meier));
     }
@@ -352,7 +352,7 @@ TEST_F(CliTest, RateFileMessageAndFallback) {
                                  "Schulz;Bernd;;;;;;Lesefehler!;0,00\r\n";
     EXPECT_EQ(R.Out, Fallback);
 
-    WriteBytes(Dir / "M.BTR", RateTableBytes(Rates).substr(0, 923));
+    WriteBytes(Dir / "M.BTR", RateFileBytes(Rates).substr(0, RateTableSize - 1));
     R = Run({"-b", "-a", "M.MGB", "-"});
     EXPECT_EQ(R.Exit, 0);
     EXPECT_EQ(R.Err,
@@ -521,7 +521,7 @@ protected:
         for (const TMember& M : Awkward)
             Members += MgbRecord(M);
         WriteBytes(Dir / "A.MGB", Members);
-        WriteBytes(Dir / "A.BTR", RateTableBytes(AwkwardRates));
+        WriteBytes(Dir / "A.BTR", RateFileBytes(AwkwardRates));
     }
     TRun Run(const std::vector<std::string>& Args) { return RunCli(Args, Dir.Path()); }
 
@@ -665,8 +665,8 @@ TEST_F(CsvTest, NoteCountsMisreadMembers) {
 // the export: nobody asks for a file by name to get "Lesefehler!" instead.
 TEST_F(CsvTest, RatesFromANamedFile) {
     std::filesystem::create_directory(Dir / "anders");
-    WriteBytes(Dir / "anders/Satz.btr", RateTableBytes({{100, "A"}, {200, "B"}, {300, "C"}}));
-    WriteBytes(Dir / "kurz.BTR", RateTableBytes({}).substr(0, 923));
+    WriteBytes(Dir / "anders/Satz.btr", RateFileBytes({{100, "A"}, {200, "B"}, {300, "C"}}));
+    WriteBytes(Dir / "kurz.BTR", RateFileBytes({}).substr(0, 923));
     WriteBytes(Dir / "S.MGL", MglRecord(Awkward[2]));
     struct TCase {
         std::vector<std::string> Args;
