@@ -4,6 +4,7 @@
 #include "MessageBox.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,19 @@ struct TExportOptions {
     // The command-line tool's "-": write to standard output. TargetFileName
     // then only takes part in the first check, and nothing is overwritten by name.
     bool ToStandardOutput = false;
+    // Asked at every record boundary; when it answers true, the export stops
+    // there: the whole lines written so far stay, both files are closed, and
+    // EInOutError with code ioCancelled ("Der Export wurde abgebrochen") is
+    // raised. The command-line tool sets a flag from its signal handlers.
+    std::function<bool()> CancelRequested;
+};
+
+// What a front end may want to say about an export beyond its outcome.
+struct TExportReport {
+    // An .MGB export with a rate column found no rate file: every rate
+    // column holds the fallback. The name is the one it looked for.
+    bool RateFileMissing = false;
+    std::string RateFileName;
 };
 
 enum class TExportOutcome {
@@ -30,8 +44,14 @@ enum class TExportOutcome {
 // asked, then writes the target. A failed file operation is raised as
 // EInOutError; both files are closed by then and the target keeps every line
 // written before the failure.
+//
+// A failure that concerns one file names it (EInOutError::Role, FileName).
+// Never written: the member file, the rate file that belongs to it (found by
+// its name in any letter case, or reached under any other name), and a file
+// that holds the very bytes of either (the same file on a second mount).
 TExportOutcome ExportMemberFile(const TExportOptions& Options,
-                                const TShowMessageBox& ShowMessageBox);
+                                const TShowMessageBox& ShowMessageBox,
+                                TExportReport* Report = nullptr);
 
 // Hundredths as a decimal number with a comma: 7 gives "0,07", 1250 "12,50".
 std::string FormatRateAmount(std::uint16_t Betrag);
