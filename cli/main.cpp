@@ -223,8 +223,8 @@ int main(int argc, char* argv[]) {
         return ShowOnTerminal(Text, Caption, Style, Overwrite);
     };
     try {
-        TExportStatistics Statistics;
-        if (ExportMemberFile(Options, Show, Statistics) != TExportOutcome::eoCompleted)
+        TExportReport Statistics;
+        if (ExportMemberFile(Options, Show, &Statistics) != TExportOutcome::eoCompleted)
             return exStopped;
         NoteMisreadMembers(Statistics.MembersMisread);
         return exCompleted;

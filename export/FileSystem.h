@@ -37,10 +37,13 @@ struct TFileInfo {
 
 // How a file is opened. Member and rate files are only ever read, and on
 // platforms that lock, no other handle may write them while they are open.
+// No open waits for the other end of a pipe: a pipe without a reader fails
+// with ENXIO. A handle never takes the place of a closed standard stream.
 enum class TOpenMode {
     omRead,           // existing file, read only
     omWrite,          // write only; created when missing, never emptied here
-    omWriteCreateNew, // write only; fails with EEXIST when the name exists
+    omWriteCreateNew, // write only; fails with EEXIST when the name exists, even
+                      // as a link (which is not followed)
     omWriteExisting,  // write only; fails with ENOENT when the name is missing
 };
 
@@ -49,6 +52,10 @@ int FileStatus(THandle File, TFileInfo* Info);
 // Follows links; answers for the file a name leads to.
 int PathStatus(const std::string& Path, TFileInfo* Info);
 std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count);
+// Reads at a byte offset of a regular file; where the file position ends up
+// afterwards is left open.
+std::ptrdiff_t ReadAt(THandle File, void* Buffer, std::size_t Count, std::uint64_t Offset);
+// Waits while a pipe is full, even when its other end made it non-blocking.
 std::ptrdiff_t Write(THandle File, const void* Buffer, std::size_t Count);
 int Truncate(THandle File, std::uint64_t Length);
 // A handle of its own on the process's standard output.

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,26 +24,68 @@ TFileInfo InfoOf(const struct stat& Status) {
     return Info;
 }
 
+// A descriptor just opened, made ready for use: above the standard streams,
+// so that a closed standard output is never mistaken for a member file that
+// took its number, and blocking again for writing, now that a pipe's reader
+// is known to be there.
+int Settled(int Fd, TOpenMode Mode) {
+    if (Fd < 0)
+        return Fd;
+    if (Fd <= STDERR_FILENO) {
+        const int Moved = ::fcntl(Fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        const int Saved = errno;
+        ::close(Fd);
+        errno = Saved;
+        if (Moved < 0)
+            return Moved;
+        Fd = Moved;
+    }
+    if (Mode != TOpenMode::omRead) {
+        const int Flags = ::fcntl(Fd, F_GETFL);
+        if (Flags < 0 || ::fcntl(Fd, F_SETFL, Flags & ~O_NONBLOCK) < 0) {
+            const int Saved = errno;
+            ::close(Fd);
+            errno = Saved;
+            return -1;
+        }
+    }
+    return Fd;
+}
+
+// One write; while the descriptor is non-blocking (a pipe made so by its
+// reader) and the pipe is full, waits until it takes more.
+std::ptrdiff_t WriteWaiting(int Fd, const void* Buffer, std::size_t Count) {
+    for (;;) {
+        const ssize_t Done = ::write(Fd, Buffer, Count);
+        if (Done >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return Done;
+        pollfd Wait{Fd, POLLOUT, 0};
+        if (::poll(&Wait, 1, -1) < 0)
+            return -1; // EINTR included: the caller decides whether to go on
+    }
+}
+
 } // namespace
 
 THandle Open(const std::string& Path, TOpenMode Mode) {
-    // O_NONBLOCK keeps a FIFO from stalling the open of a member file.
+    // O_NONBLOCK keeps a FIFO from stalling any open: a member file without a
+    // writer reads as empty, a target without a reader fails with ENXIO.
     int Flags = O_CLOEXEC;
     switch (Mode) {
     case TOpenMode::omRead:
         Flags |= O_RDONLY | O_NONBLOCK;
         break;
     case TOpenMode::omWrite:
-        Flags |= O_WRONLY | O_CREAT;
+        Flags |= O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY;
         break;
     case TOpenMode::omWriteCreateNew:
-        Flags |= O_WRONLY | O_CREAT | O_EXCL;
+        Flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
         break;
     case TOpenMode::omWriteExisting:
-        Flags |= O_WRONLY;
+        Flags |= O_WRONLY | O_NONBLOCK | O_NOCTTY;
         break;
     }
-    return ::open(Path.c_str(), Flags, 0666);
+    return Settled(::open(Path.c_str(), Flags, 0666), Mode);
 }
 
 int FileStatus(THandle File, TFileInfo* Info) {
@@ -65,8 +108,12 @@ std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
     return ::read(static_cast<int>(File), Buffer, Count);
 }
 
+std::ptrdiff_t ReadAt(THandle File, void* Buffer, std::size_t Count, std::uint64_t Offset) {
+    return ::pread(static_cast<int>(File), Buffer, Count, static_cast<off_t>(Offset));
+}
+
 std::ptrdiff_t Write(THandle File, const void* Buffer, std::size_t Count) {
-    return ::write(static_cast<int>(File), Buffer, Count);
+    return WriteWaiting(static_cast<int>(File), Buffer, Count);
 }
 
 int Truncate(THandle File, std::uint64_t Length) {

@@ -1,11 +1,43 @@
 #include "InOutError.h"
 
 #include <cerrno>
+#include <cstring>
+#if !defined(_WIN32)
+#include <locale.h>
+#endif
 
 EInOutError::EInOutError(int ErrorCode) : EInOutError(ErrorCode, InOutErrorText(ErrorCode)) {}
 
 EInOutError::EInOutError(int ErrorCode, const std::string& Text)
     : std::runtime_error(Text), FErrorCode(ErrorCode) {}
+
+void EInOutError::NameFile(TFileRole Role, const std::string& FileName) {
+    if (FRole != TFileRole::frNone)
+        return;
+    FRole = Role;
+    FFileName = FileName;
+}
+
+namespace {
+
+// The system's own words for a code, in English whatever the user's locale,
+// in parentheses; nothing for a code the system does not know either.
+std::string SystemDescription(int ErrorCode) {
+    std::string Text;
+#if defined(_WIN32)
+    Text = std::strerror(ErrorCode);
+#else
+    if (const locale_t C = newlocale(LC_ALL_MASK, "C", locale_t(nullptr))) {
+        Text = strerror_l(ErrorCode, C);
+        freelocale(C);
+    }
+#endif
+    if (Text.empty() || Text.rfind("Unknown error", 0) == 0)
+        return "";
+    return " (" + Text + ")";
+}
+
+} // namespace
 
 std::string InOutErrorText(int ErrorCode) {
     switch (ErrorCode) {
@@ -41,8 +73,36 @@ std::string InOutErrorText(int ErrorCode) {
         return "Die Datei ist zu groß";
     case ELOOP:
         return "Zu viele symbolische Verknüpfungen im Dateinamen";
+    case EPIPE:
+        return "Die Pipe wurde vom Leser geschlossen";
+    case EBADF:
+        return "Die Datei ist nicht (mehr) geöffnet";
+    case EINTR:
+        return "Der Vorgang wurde unterbrochen";
+    case EAGAIN:
+        return "Die Datei nimmt vorübergehend nichts an";
+    case ENXIO:
+        return "Das Gerät oder der Leser am anderen Ende fehlt";
+    case EEXIST:
+        return "Die Datei existiert bereits";
+    case ENODEV:
+        return "Das Gerät unterstützt diesen Zugriff nicht";
+    case ESPIPE:
+        return "Die Datei erlaubt keinen Zugriff an beliebiger Stelle";
+    case ENOMEM:
+        return "Nicht genügend Arbeitsspeicher";
+    case ESTALE:
+        return "Die Datei auf dem Netzlaufwerk ist nicht mehr gültig";
+    case ETIMEDOUT:
+        return "Zeitüberschreitung beim Zugriff auf die Datei";
+    case ENOTCONN:
+    case ECONNRESET:
+    case ECONNABORTED:
+        return "Die Verbindung zum Netzlaufwerk ist abgebrochen";
+    case EOVERFLOW:
+        return "Die Datei ist zu groß für diesen Zugriff";
     default:
-        return "E/A-Fehler " + std::to_string(ErrorCode);
+        return "E/A-Fehler " + std::to_string(ErrorCode) + SystemDescription(ErrorCode);
     }
 }
 

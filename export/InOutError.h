@@ -2,11 +2,18 @@
 // (errno, or one of the codes below) and a German text naming the error.
 #pragma once
 
+#include <cerrno>
 #include <stdexcept>
 #include <string>
 
 // A record read that finds fewer bytes than one record.
 constexpr int ioReadBeyondEnd = 100;
+// The export was cancelled at the caller's request. Interrupted calls are
+// always repeated, so this code never stands for anything else.
+constexpr int ioCancelled = EINTR;
+
+// Which of the export's files a failure concerns, for a front end that names it.
+enum class TFileRole { frNone, frMember, frRate, frTarget };
 
 class EInOutError : public std::runtime_error {
 public:
@@ -14,9 +21,16 @@ public:
     EInOutError(int ErrorCode, const std::string& Text);
 
     int ErrorCode() const noexcept { return FErrorCode; }
+    TFileRole Role() const noexcept { return FRole; }
+    // The file's name as the export was given it; empty for standard output.
+    const std::string& FileName() const noexcept { return FFileName; }
+    // Names the file the failure concerns; a failure already named keeps its file.
+    void NameFile(TFileRole Role, const std::string& FileName);
 
 private:
     int FErrorCode;
+    TFileRole FRole = TFileRole::frNone;
+    std::string FFileName;
 };
 
 // German name of an error code; unknown codes are given by number.

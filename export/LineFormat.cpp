@@ -221,7 +221,7 @@ void WriteHeader(TTextFileWriter& Target, const TLineCoder& Coder, const TLineCo
 template <typename TRecord>
 void WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target, const TLineCoder& Coder,
                   const TLineColumns& Columns, const TRateTable& Rates,
-                  TExportStatistics& Statistics) {
+                  TExportReport& Statistics) {
     // Everything that is not a member's own text is formatted once per
     // export; index RateCount stands for every Beitragssatz beyond the table.
     std::array<TFieldText, RateCount + 1> Labels;
@@ -263,7 +263,7 @@ void WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target, const TLin
 void WriteFormattedLines(TMemberFileReader& Source, TTextFileWriter& Target,
                          const TExportOptions& Options, MemberFormat Format,
                          const TLineColumns& Columns, const TRateTable& Rates,
-                         TExportStatistics& Statistics) {
+                         TExportReport& Statistics) {
     const TLineCoder Coder(Options);
     if (Options.Encoding == TTextEncoding::teUtf8 && Options.ByteOrderMark)
         Target.Write("\xEF\xBB\xBF");

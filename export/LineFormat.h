@@ -97,4 +97,4 @@ struct TLineColumns {
 void WriteFormattedLines(TMemberFileReader& Source, TTextFileWriter& Target,
                          const TExportOptions& Options, MemberFormat Format,
                          const TLineColumns& Columns, const TRateTable& Rates,
-                         TExportStatistics& Statistics);
+                         TExportReport& Statistics);

@@ -1,5 +1,6 @@
 #include "RateTable.h"
 
+#include "CaseFold.h"
 #include "FileExists.h"
 #include "FileSystem.h"
 #include "InOutError.h"
@@ -74,12 +75,6 @@ std::string RateBaseName(const std::string& MemberFileName) {
 
 namespace {
 
-bool SameIgnoringAsciiCase(std::string_view A, std::string_view B) {
-    const auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; };
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
-                                              [&](char X, char Y) { return Lower(X) == Lower(Y); });
-}
-
 std::optional<std::string> FindIgnoringCase(const std::string& FileName) {
     const auto Slash = FileName.find_last_of('/');
     const std::string Folder = Slash == std::string::npos ? "" : FileName.substr(0, Slash + 1);
@@ -89,7 +84,7 @@ std::optional<std::string> FindIgnoringCase(const std::string& FileName) {
         return std::nullopt;
     std::optional<std::string> Found;
     for (const std::string& Candidate : Names) {
-        if (!SameIgnoringAsciiCase(Candidate, Name))
+        if (!SameIgnoringCase(Candidate, Name))
             continue;
         const std::string Path = Folder + Candidate;
         // Several matches: the first in byte order, so the choice never depends

@@ -1,7 +1,9 @@
 #include "TextExport.h"
 
+#include "CaseFold.h"
 #include "FileExists.h"
 #include "FileHandle.h"
+#include "FileSystem.h"
 #include "InOutError.h"
 #include "LineFormat.h"
 #include "MemberRecords.h"
@@ -9,6 +11,7 @@
 #include "Separator.h"
 #include "TextFileWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -34,10 +37,22 @@ std::string FormatTag(const std::string& SourceFileName) {
     return Tag;
 }
 
+// Whether a file of that name exists, as FileExists answers, keeping what
+// was seen there so the open can tell whether it is still the same.
+bool TargetExists(const std::string& FileName, std::optional<fsys::TFileInfo>& Seen) {
+    fsys::TFileInfo Info;
+    if (FileName.empty() || fsys::PathStatus(FileName, &Info) != 0)
+        return false;
+    Seen = Info;
+    return Info.Kind != fsys::TFileKind::Directory;
+}
+
 // Runs the checks in their order, then takes the separator; answers the
-// format when all pass, with the separator's byte in Separator.
+// format when all pass, with the separator's byte in Separator and what the
+// target's name led to, if anything, in TargetSeen.
 std::optional<MemberFormat> Check(const TExportOptions& Options,
-                                  const TShowMessageBox& ShowMessageBox, char& Separator) {
+                                  const TShowMessageBox& ShowMessageBox, char& Separator,
+                                  std::optional<fsys::TFileInfo>& TargetSeen) {
     if (Options.SourceFileName == Options.TargetFileName) {
         ShowMessageBox("Die Ziel-Datei muss einen anderen Namen tragen als die Quell-Datei!",
                        "Warnung!", TMessageBoxStyle::mbOK);
@@ -48,7 +63,7 @@ std::optional<MemberFormat> Check(const TExportOptions& Options,
                        TMessageBoxStyle::mbWarning);
         return std::nullopt;
     }
-    if (!Options.ToStandardOutput && FileExists(Options.TargetFileName) &&
+    if (!Options.ToStandardOutput && TargetExists(Options.TargetFileName, TargetSeen) &&
         !ShowMessageBox("Eine Datei mit dem Namen der Zieldatei existiert bereits! Soll diese "
                         "Datei überschrieben werden?",
                         // The misspelt caption is the program's own text, kept on purpose.
@@ -167,7 +182,7 @@ char* PutPaidAndEnd(char* Out, char S, bool Paid, const TMemberRecordMGL& Member
 }
 
 void WriteMGL(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns,
-              TExportStatistics& Statistics) {
+              TExportReport& Statistics) {
     const std::size_t Separators = 6 + Columns.Paid;
     TMemberRecordMGL Member;
     while (!Source.AtEnd()) {
@@ -180,7 +195,7 @@ void WriteMGL(TMemberFileReader& Source, TTextFileWriter& Target, char S, const 
 }
 
 void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns,
-              const TRateTable& Rates, TExportStatistics& Statistics) {
+              const TRateTable& Rates, TExportReport& Statistics) {
     const std::size_t Separators = 6 + Columns.RateName + Columns.RateAmount + Columns.Paid;
     // The amounts are formatted once per export, not once per member; index
     // RateCount stands for every Beitragssatz beyond the table.
@@ -212,58 +227,244 @@ void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const 
     }
 }
 
+// ---------------------------------------------------------------------------
+// What an export must never write, and how it tells.
+
+const char* const SourceRefusal = "Freigabeverletzung: Die Ziel-Datei ist die geöffnete Quelldatei";
+const char* const RateRefusal =
+    "Freigabeverletzung: Die Ziel-Datei ist die Beitragssatz-Datei der Quelldatei";
+const char* const SameBytesRefusal = "Freigabeverletzung: Die Ziel-Datei hat denselben Inhalt wie "
+                                     "die Quelldatei und ist womöglich dieselbe Datei";
+
+std::pair<std::string, std::string> SplitFolder(const std::string& Name) {
+    const auto Slash = Name.find_last_of('/');
+    if (Slash == std::string::npos)
+        return {"", Name};
+    return {Name.substr(0, Slash + 1), Name.substr(Slash + 1)};
+}
+
+bool SameFolder(const std::string& A, const std::string& B) {
+    if (A == B)
+        return true;
+    fsys::TFileInfo InfoA, InfoB;
+    return fsys::PathStatus(A.empty() ? "." : A, &InfoA) == 0 &&
+           fsys::PathStatus(B.empty() ? "." : B, &InfoB) == 0 && InfoA.Identity == InfoB.Identity;
+}
+
+// True when the rate-file lookup for this member file would find a file of
+// the target's name: the same folder, the same name in any letter case. A
+// target of that name that does not exist yet would, once created, shadow
+// the real rate file.
+bool NamesRateFile(const std::string& Target, const std::string& RateFile) {
+    const auto [TargetFolder, TargetLeaf] = SplitFolder(Target);
+    const auto [RateFolder, RateLeaf] = SplitFolder(RateFile);
+    return SameIgnoringCase(TargetLeaf, RateLeaf) && SameFolder(TargetFolder, RateFolder);
+}
+
+// A file the export reads and must not write, found by name before the export.
+struct TKeptFile {
+    std::string Name;
+    fsys::TFileInfo Info;
+};
+
+// Whole reads at an offset; false when the file ends before. A failed read
+// is raised: a target whose bytes cannot be compared is not emptied.
+bool ReadFully(fsys::THandle File, std::vector<char>& Bytes, std::uint64_t Offset) {
+    std::size_t Got = 0;
+    while (Got < Bytes.size()) {
+        const std::ptrdiff_t Count =
+            fsys::ReadAt(File, Bytes.data() + Got, Bytes.size() - Got, Offset + Got);
+        if (Count < 0 && errno == EINTR)
+            continue;
+        if (Count < 0)
+            RaiseLastError();
+        if (Count == 0)
+            return false;
+        Got += static_cast<std::size_t>(Count);
+    }
+    return true;
+}
+
+// Same first and last block: a second mount shows the same bytes under
+// another identity, and a member file's copy is worth as much as the file.
+bool SameBytes(fsys::THandle A, fsys::THandle B, std::uint64_t Size) {
+    constexpr std::uint64_t Block = 64 * 1024;
+    const std::size_t Length = static_cast<std::size_t>(std::min(Size, Block));
+    std::vector<char> BytesA(Length), BytesB(Length);
+    for (const std::uint64_t Offset : {std::uint64_t(0), Size - Length})
+        if (!ReadFully(A, BytesA, Offset) || !ReadFully(B, BytesB, Offset) || BytesA != BytesB)
+            return false;
+    return true;
+}
+
+// Opens a file by name for reading, to compare it. Nothing when the name
+// leads to another file by now (it was swapped, and what is open is what
+// counts); a failure to open is raised, as for any other file operation.
+TFileHandle OpenToCompare(const std::string& Name, const TFileIdentity& Identity) {
+    TFileHandle File(fsys::Open(Name, fsys::TOpenMode::omRead));
+    if (!File.IsOpen())
+        RaiseLastError();
+    fsys::TFileInfo Info;
+    if (fsys::FileStatus(File.Handle(), &Info) != 0)
+        RaiseLastError();
+    if (!(Info.Identity == Identity))
+        File.Close();
+    return File;
+}
+
+// The guard for the target just opened: refuses the member file and its rate
+// file, by identity and by content.
+TTextFileWriter::TGuard KeepFrom(const std::string& TargetName,
+                                 const std::vector<TKeptFile>& Kept) {
+    return [&TargetName, &Kept](fsys::THandle File, const fsys::TFileInfo& Info) {
+        for (const TKeptFile& K : Kept)
+            if (Info.Identity == K.Info.Identity)
+                throw EInOutError(EBUSY, &K == &Kept.front() ? SourceRefusal : RateRefusal);
+        // Only a file of the same size can hold the same bytes; the others
+        // are not read at all, nor is an empty one, which holds nothing to lose.
+        if (Info.Kind != fsys::TFileKind::Regular || Info.Size == 0 ||
+            std::none_of(Kept.begin(), Kept.end(),
+                         [&Info](const TKeptFile& K) { return K.Info.Size == Info.Size; }))
+            return;
+        // The target was opened for writing only: its bytes are read through
+        // a second handle on the same file, or, for standard output, through
+        // its own handle where the shell opened it for reading too (a
+        // standard output opened for writing only cannot be compared).
+        TFileHandle Reader;
+        if (!TargetName.empty()) {
+            Reader = OpenToCompare(TargetName, Info.Identity);
+            if (!Reader.IsOpen())
+                return;
+        }
+        const fsys::THandle Target = Reader.IsOpen() ? Reader.Handle() : File;
+        for (const TKeptFile& K : Kept) {
+            if (K.Info.Size != Info.Size)
+                continue;
+            TFileHandle Original = OpenToCompare(K.Name, K.Info.Identity);
+            bool Same = false;
+            try {
+                Same = Original.IsOpen() && SameBytes(Target, Original.Handle(), Info.Size);
+            } catch (const EInOutError& Error) {
+                if (Reader.IsOpen() || Error.ErrorCode() != EBADF)
+                    throw;
+            }
+            if (Same)
+                throw EInOutError(EBUSY, &K == &Kept.front() ? SameBytesRefusal : RateRefusal);
+            Original.Close();
+        }
+        Reader.Close();
+    };
+}
+
 } // namespace
 
 TExportOutcome ExportMemberFile(const TExportOptions& Options,
-                                const TShowMessageBox& ShowMessageBox) {
-    TExportStatistics Ignored;
-    return ExportMemberFile(Options, ShowMessageBox, Ignored);
-}
-
-TExportOutcome ExportMemberFile(const TExportOptions& Options,
-                                const TShowMessageBox& ShowMessageBox,
-                                TExportStatistics& Statistics) {
+                                const TShowMessageBox& ShowMessageBox, TExportReport* Report) {
     char S = 0;
-    const auto Format = Check(Options, ShowMessageBox, S);
+    std::optional<fsys::TFileInfo> TargetSeen;
+    const auto Format = Check(Options, ShowMessageBox, S, TargetSeen);
     if (!Format)
         return TExportOutcome::eoStoppedAtCheck;
+    const std::string TargetName = Options.ToStandardOutput ? "" : Options.TargetFileName;
+    const auto Refuse = [&](int Code, const std::string& Text) {
+        EInOutError Error(Code, Text);
+        Error.NameFile(TFileRole::frTarget, TargetName);
+        throw Error;
+    };
+    if (Options.CancelRequested && Options.CancelRequested())
+        throw EInOutError(ioCancelled, "Der Export wurde abgebrochen");
     // An empty target name would otherwise only fail after the source (and
     // the rate file) had been opened.
     if (!Options.ToStandardOutput && Options.TargetFileName.empty())
-        throw EInOutError(EINVAL);
+        Refuse(EINVAL, InOutErrorText(EINVAL));
 
     const TColumns Columns{*Format == mfMGB && Options.WithRateName,
                            *Format == mfMGB && Options.WithRateAmount, Options.WithPaid};
 
+    // The rate file beside the member file is Tolmarix's whether the export
+    // reads it (.MGB) or not (an .MGL beside an .MGB of the same name); one
+    // named on the command line is kept as well.
+    const std::string BaseName = RateBaseName(Options.SourceFileName);
+    const std::string RateFile = RateFileName(BaseName);
+    if (!Options.ToStandardOutput &&
+        (NamesRateFile(Options.TargetFileName, BaseName + ".BTR") ||
+         (!Options.RateFileName.empty() &&
+          NamesRateFile(Options.TargetFileName, Options.RateFileName))))
+        Refuse(EBUSY, RateRefusal);
+    const std::string RatesRead = Options.RateFileName.empty() ? RateFile : Options.RateFileName;
+    if (Report && (Columns.RateName || Columns.RateAmount) && !FileExists(RatesRead)) {
+        Report->RateFileMissing = true;
+        Report->RateFileName = RatesRead;
+    }
+
     if (*Format == mfMGB && !Options.RateFileName.empty())
         LoadRateFile(Options.RateFileName, ShowMessageBox);
     else if (*Format == mfMGB)
-        LoadRateTable(RateBaseName(Options.SourceFileName), ShowMessageBox);
+        LoadRateTable(BaseName, ShowMessageBox);
     TMemberFileReader Source;
-    Source.Open(Options.SourceFileName, *Format);
     // Declared after the source, so on a failure the target is flushed and
     // closed first, then the source.
     TTextFileWriter Target;
-    if (Options.ToStandardOutput)
-        Target.CreateOnStandardOutput(Source.Identity());
-    else
-        Target.Create(Options.TargetFileName, Source.Identity());
-
-    Statistics = {};
-    if (Options.Csv || Options.Encoding != TTextEncoding::teWindows1252)
-        WriteFormattedLines(Source, Target, Options, *Format,
-                            {Columns.RateName, Columns.RateAmount, Columns.Paid}, RateTable,
-                            Statistics);
-    else {
-        if (Options.WithFieldNames)
-            WriteHeader(Target, S, Columns);
-        if (*Format == mfMGL)
-            WriteMGL(Source, Target, S, Columns, Statistics);
-        else
-            WriteMGB(Source, Target, S, Columns, RateTable, Statistics);
+    try {
+        Source.Open(Options.SourceFileName, *Format);
+    } catch (EInOutError& Error) {
+        Error.NameFile(TFileRole::frMember, Options.SourceFileName);
+        throw;
     }
 
-    Source.Close();
+    // The member file first, then its rate file, when there is one.
+    std::vector<TKeptFile> Kept = {{Options.SourceFileName, {}}};
+    if (fsys::PathStatus(Options.SourceFileName, &Kept[0].Info) != 0 ||
+        !(Kept[0].Info.Identity == Source.Identity()))
+        Kept[0].Info = {fsys::TFileKind::Regular, 0, Source.Identity()};
+    for (const std::string& Rates : {RateFile, Options.RateFileName}) {
+        fsys::TFileInfo RateInfo;
+        if (!Rates.empty() && fsys::PathStatus(Rates, &RateInfo) == 0 &&
+            RateInfo.Kind == fsys::TFileKind::Regular)
+            Kept.push_back({Rates, RateInfo});
+    }
+
+    try {
+        const TTextFileWriter::TGuard Guard = KeepFrom(TargetName, Kept);
+        if (Options.ToStandardOutput)
+            Target.CreateOnStandardOutput(Guard);
+        else
+            Target.Create(Options.TargetFileName, TargetSeen, Guard);
+    } catch (EInOutError& Error) {
+        Error.NameFile(TFileRole::frTarget, TargetName);
+        throw;
+    }
+    Target.SetCancelled(Options.CancelRequested);
+
+    try {
+        TExportReport Ignored;
+        TExportReport& Counts = Report ? *Report : Ignored;
+        Counts.MembersMisread = 0;
+        if (Options.Csv || Options.Encoding != TTextEncoding::teWindows1252)
+            WriteFormattedLines(Source, Target, Options, *Format,
+                                {Columns.RateName, Columns.RateAmount, Columns.Paid}, RateTable,
+                                Counts);
+        else {
+            if (Options.WithFieldNames)
+                WriteHeader(Target, S, Columns);
+            if (*Format == mfMGL)
+                WriteMGL(Source, Target, S, Columns, Counts);
+            else
+                WriteMGB(Source, Target, S, Columns, RateTable, Counts);
+        }
+    } catch (EInOutError& Error) {
+        // The writer names the target; what else fails here is the reading.
+        if (Error.ErrorCode() != ioCancelled)
+            Error.NameFile(TFileRole::frMember, Options.SourceFileName);
+        throw;
+    }
+
+    try {
+        Source.Close();
+    } catch (EInOutError& Error) {
+        Error.NameFile(TFileRole::frMember, Options.SourceFileName);
+        throw;
+    }
     Target.Close();
     return TExportOutcome::eoCompleted;
 }

@@ -4,6 +4,8 @@
 #include "MessageBox.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 // The character set of the written texts. The window writes Windows-1252,
@@ -31,14 +33,24 @@ struct TExportOptions {
     bool ByteOrderMark = false; // UTF-8 only: lets Excel recognise the encoding
     // The rate file of an .MGB export; empty takes the one beside the member file.
     std::string RateFileName;
+
+    // Asked at every record boundary; when it answers true, the export stops
+    // there: the whole lines written so far stay, both files are closed, and
+    // EInOutError with code ioCancelled ("Der Export wurde abgebrochen") is
+    // raised. The command-line tool sets a flag from its signal handlers.
+    std::function<bool()> CancelRequested;
 };
 
-// What a completed export tells a caller that wants to know more than the outcome.
-struct TExportStatistics {
+// What a front end may want to say about an export beyond its outcome.
+struct TExportReport {
     // Members whose line holds the separator, CR or LF inside a field, so that
     // a reader splits it into other columns or lines. Quoted fields (Csv)
     // never count.
     std::uint64_t MembersMisread = 0;
+    // An .MGB export with a rate column found no rate file: every rate
+    // column holds the fallback. The name is the one it looked for.
+    bool RateFileMissing = false;
+    std::string RateFileName;
 };
 
 enum class TExportOutcome {
@@ -50,12 +62,14 @@ enum class TExportOutcome {
 // asked, then writes the target. A failed file operation is raised as
 // EInOutError; both files are closed by then and the target keeps every line
 // written before the failure.
-TExportOutcome ExportMemberFile(const TExportOptions& Options,
-                                const TShowMessageBox& ShowMessageBox);
-// The same, filling Statistics as the lines are written.
+//
+// A failure that concerns one file names it (EInOutError::Role, FileName).
+// Never written: the member file, the rate file that belongs to it (found by
+// its name in any letter case, or reached under any other name), and a file
+// that holds the very bytes of either (the same file on a second mount).
 TExportOutcome ExportMemberFile(const TExportOptions& Options,
                                 const TShowMessageBox& ShowMessageBox,
-                                TExportStatistics& Statistics);
+                                TExportReport* Report = nullptr);
 
 // Hundredths as a decimal number with a comma: 7 gives "0,07", 1250 "12,50".
 std::string FormatRateAmount(std::uint16_t Betrag);

@@ -6,51 +6,86 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace {
+
+[[noreturn]] void RaiseChanged() {
+    throw EInOutError(EEXIST, "Die Ziel-Datei wurde nach der Prüfung angelegt oder ausgetauscht; "
+                              "es wurde nichts überschrieben");
+}
+
+} // namespace
+
 TTextFileWriter::~TTextFileWriter() {
     if (!FFile.IsOpen() || FFailed)
         return;
     try {
-        Flush();
+        // Whole lines only: a line cut short by the failure stays out.
+        WriteOut(FLineEnds.empty() ? 0 : FLineEnds.back());
     } catch (const EInOutError&) {
         // The failure that abandoned the export is the one to report.
     }
 }
 
-void TTextFileWriter::Create(const std::string& FileName, const TFileIdentity& Protected) {
+void TTextFileWriter::Create(const std::string& FileName,
+                             const std::optional<fsys::TFileInfo>& Seen, const TGuard& Guard) {
     if (FileName.empty())
         throw EInOutError(EINVAL);
-    // Not emptied on open: the identity check must come before anything is emptied.
-    TFileHandle File(fsys::Open(FileName, fsys::TOpenMode::omWrite));
-    if (!File.IsOpen())
+    // Not emptied on open: the guard must come before anything is emptied.
+    TFileHandle File(fsys::Open(FileName, Seen ? fsys::TOpenMode::omWriteExisting
+                                               : fsys::TOpenMode::omWriteCreateNew));
+    if (!File.IsOpen()) {
+        if ((!Seen && errno == EEXIST) || (Seen && errno == ENOENT))
+            RaiseChanged();
+        if (errno == ENXIO && Seen && Seen->Kind == fsys::TFileKind::Pipe)
+            throw EInOutError(ENXIO, "Die Ziel-Datei ist eine Pipe ohne Leser");
         RaiseLastError();
-    Adopt(std::move(File), Protected, true);
+    }
+    if (Seen) {
+        fsys::TFileInfo Info;
+        if (fsys::FileStatus(File.Handle(), &Info) != 0)
+            RaiseLastError();
+        if (!(Info.Identity == Seen->Identity))
+            RaiseChanged();
+    }
+    FName = FileName;
+    Adopt(std::move(File), Guard, true);
 }
 
-void TTextFileWriter::CreateOnStandardOutput(const TFileIdentity& Protected) {
+void TTextFileWriter::CreateOnStandardOutput(const TGuard& Guard) {
     TFileHandle File(fsys::DuplicateStandardOutput());
-    if (!File.IsOpen())
+    if (!File.IsOpen()) {
+        if (errno == EBADF)
+            throw EInOutError(EBADF, "Die Standardausgabe ist geschlossen");
         RaiseLastError();
+    }
     // The shell has opened standard output already; what it holds stays.
-    Adopt(std::move(File), Protected, false);
+    FName.clear();
+    Adopt(std::move(File), Guard, false);
 }
 
-void TTextFileWriter::Adopt(TFileHandle File, const TFileIdentity& Protected, bool Truncate) {
+void TTextFileWriter::Adopt(TFileHandle File, const TGuard& Guard, bool Truncate) {
     fsys::TFileInfo Info;
     if (fsys::FileStatus(File.Handle(), &Info) != 0)
         RaiseLastError();
-    if (Info.Identity == Protected)
-        throw EInOutError(EBUSY, "Freigabeverletzung: Die Ziel-Datei ist die geöffnete Quelldatei");
+    if (Guard)
+        Guard(File.Handle(), Info);
     // An empty file is left alone: on ext4 even a truncation that changes
     // nothing makes the close write the whole new text out at once (the
     // file system's guard for files replaced by truncation), which added
     // about 10 ms, an eighth, to an export of 1,000,000 members.
-    if (Truncate && Info.Kind == fsys::TFileKind::Regular && Info.Size > 0 &&
-        fsys::Truncate(File.Handle(), 0) != 0)
+    const bool Regular = Info.Kind == fsys::TFileKind::Regular;
+    if (Truncate && Regular && Info.Size > 0 && fsys::Truncate(File.Handle(), 0) != 0)
         RaiseLastError();
     FFile = std::move(File);
     FBuffer.resize(FirstSize);
     FUsed = 0;
     FFailed = false;
+    FLineEnds.clear();
+    FLineEnds.reserve(BlockSize / 8);
+    FWritten = FWholeLines = 0;
+    // Standard output that holds text of its own: where ours began is not
+    // known, so a torn line there cannot be cut away.
+    FCanCut = Regular && (Truncate || Info.Size == 0);
 }
 
 void TTextFileWriter::MakeRoom(std::size_t Count) {
@@ -70,17 +105,13 @@ void TTextFileWriter::MakeRoom(std::size_t Count) {
     // covers whole pages at block-aligned places of the file: the page cache
     // then takes them in large pieces, where unaligned writes cost the kernel
     // about half as much time again.
-    const std::size_t Whole = FUsed - FUsed % BlockSize;
-    WriteOut(Whole);
-    std::memmove(FBuffer.data(), FBuffer.data() + Whole, FUsed - Whole);
-    FUsed -= Whole;
+    WriteOut(FUsed - FUsed % BlockSize);
     if (FUsed + Count > FBuffer.size())
         FBuffer.resize(FUsed + Count);
 }
 
 void TTextFileWriter::Flush() {
     WriteOut(FUsed);
-    FUsed = 0;
 }
 
 void TTextFileWriter::WriteOut(std::size_t Size) {
@@ -88,23 +119,57 @@ void TTextFileWriter::WriteOut(std::size_t Size) {
     while (Done < Size) {
         const std::ptrdiff_t Count =
             fsys::Write(FFile.Handle(), FBuffer.data() + Done, Size - Done);
-        if (Count < 0 && errno == EINTR)
+        if (Count < 0 && errno == EINTR) {
+            // A write held up by a full pipe, interrupted by a signal that
+            // asks the export to stop.
+            if (FCancelled && FCancelled())
+                Fail(Done, EInOutError(ioCancelled, "Der Export wurde abgebrochen"));
             continue;
-        if (Count <= 0) {
-            const int Code = Count < 0 ? errno : ENOSPC;
-            // What is left cannot be written in order any more; drop it so
-            // nothing tries again.
-            FFailed = true;
-            FUsed = 0;
-            throw EInOutError(Code);
         }
+        if (Count <= 0)
+            Fail(Done, EInOutError(Count < 0 ? errno : ENOSPC));
         Done += static_cast<std::size_t>(Count);
     }
+    // The lines that reached the file leave the buffer.
+    const auto Out = std::upper_bound(FLineEnds.begin(), FLineEnds.end(), Size);
+    if (Out != FLineEnds.begin())
+        FWholeLines = FWritten + *(Out - 1);
+    FLineEnds.erase(FLineEnds.begin(), Out);
+    for (std::size_t& End : FLineEnds)
+        End -= Size;
+    std::memmove(FBuffer.data(), FBuffer.data() + Size, FUsed - Size);
+    FUsed -= Size;
+    FWritten += Size;
+}
+
+void TTextFileWriter::Fail(std::size_t Done, EInOutError Error) {
+    // What is left cannot be written in order any more; drop it so nothing
+    // tries again, and cut away the part of a line that did reach the file.
+    const auto Out = std::upper_bound(FLineEnds.begin(), FLineEnds.end(), Done);
+    const std::uint64_t Whole = Out != FLineEnds.begin() ? FWritten + *(Out - 1) : FWholeLines;
+    if (FCanCut && Whole < FWritten + Done)
+        (void)fsys::Truncate(FFile.Handle(), Whole); // failing, the first failure is reported
+    FFailed = true;
+    FUsed = 0;
+    FLineEnds.clear();
+    if (Error.ErrorCode() != ioCancelled)
+        Error.NameFile(TFileRole::frTarget, FName);
+    throw Error;
+}
+
+void TTextFileWriter::Cancel() {
+    // The buffer ends with a whole line here; the destructor writes it out.
+    throw EInOutError(ioCancelled, "Der Export wurde abgebrochen");
 }
 
 void TTextFileWriter::Close() {
     Flush();
     FBuffer.clear();
     FBuffer.shrink_to_fit();
-    FFile.Close();
+    try {
+        FFile.Close();
+    } catch (EInOutError& Error) {
+        Error.NameFile(TFileRole::frTarget, FName);
+        throw;
+    }
 }

@@ -1,10 +1,15 @@
 // The target text file, written through one large buffer: one write per block,
-// never one per line.
+// never one per line. The file only ever holds whole lines: after a failed
+// write it is cut back to the end of the last whole line that reached it.
+// Its failures name the target (TFileRole::frTarget).
 #pragma once
 
 #include "FileHandle.h"
+#include "InOutError.h"
 
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,18 +22,27 @@ public:
     // What the buffer starts with; it grows to BlockSize + Slack as needed.
     static constexpr std::size_t FirstSize = 2 * Slack;
 
+    // Looks at the target just opened, before anything in it is emptied, and
+    // raises EInOutError to refuse it.
+    using TGuard = std::function<void(fsys::THandle File, const fsys::TFileInfo& Info)>;
+    // Asked at every line's start; true stops the export there.
+    using TCancelled = std::function<bool()>;
+
     TTextFileWriter() = default;
     TTextFileWriter(const TTextFileWriter&) = delete;
     TTextFileWriter& operator=(const TTextFileWriter&) = delete;
     // An abandoned target still receives every complete line already written.
     ~TTextFileWriter();
 
-    // Creates or empties the named file. A name that leads to the file
-    // Protected (the member file, under any other name or link) is refused
-    // before anything is truncated.
-    void Create(const std::string& FileName, const TFileIdentity& Protected);
+    // Opens the named file as the overwrite check saw it: where it saw
+    // nothing, a new file is created and nothing that appeared meanwhile is
+    // touched (nor a link followed); where it saw a file, that very file is
+    // opened, and emptied only after Guard let it pass.
+    void Create(const std::string& FileName, const std::optional<fsys::TFileInfo>& Seen,
+                const TGuard& Guard);
     // Writes to the process's standard output instead of a named file.
-    void CreateOnStandardOutput(const TFileIdentity& Protected);
+    void CreateOnStandardOutput(const TGuard& Guard);
+    void SetCancelled(TCancelled Cancelled) { FCancelled = std::move(Cancelled); }
 
     void Write(std::string_view Text) {
         if (FUsed + Text.size() > FBuffer.size())
@@ -41,28 +55,50 @@ public:
             MakeRoom(1);
         FBuffer[FUsed++] = C;
     }
-    void EndLine() { Write(std::string_view("\r\n", 2)); }
+    void EndLine() {
+        Write(std::string_view("\r\n", 2));
+        FLineEnds.push_back(FUsed);
+    }
 
-    // Room for Count more bytes, for a caller that fills the buffer itself and
-    // then hands back where it stopped. Asking once per line keeps the
-    // per-byte bounds checks out of the export's loop.
+    // Room for one more line of at most Count bytes, for a caller that fills
+    // the buffer itself and then hands back where the line ends. Asking once
+    // per line keeps the per-byte bounds checks out of the export's loop;
+    // a line's start is also where a cancelled export stops.
     char* Reserve(std::size_t Count) {
+        if (FCancelled && FCancelled())
+            Cancel();
         if (FUsed + Count > FBuffer.size())
             MakeRoom(Count);
         return FBuffer.data() + FUsed;
     }
-    void Commit(const char* End) { FUsed = static_cast<std::size_t>(End - FBuffer.data()); }
+    // Ends the line begun at Reserve.
+    void Commit(const char* End) {
+        FUsed = static_cast<std::size_t>(End - FBuffer.data());
+        FLineEnds.push_back(FUsed);
+    }
 
     void Flush();
     void Close();
 
 private:
-    void Adopt(TFileHandle File, const TFileIdentity& Protected, bool Truncate);
+    void Adopt(TFileHandle File, const TGuard& Guard, bool Truncate);
     void MakeRoom(std::size_t Count);
-    void WriteOut(std::size_t Count);
+    // Writes the first Size bytes of the buffer and drops them from it.
+    void WriteOut(std::size_t Size);
+    [[noreturn]] void Fail(std::size_t Done, EInOutError Error);
+    [[noreturn]] void Cancel();
 
     TFileHandle FFile;
+    std::string FName; // empty for standard output
     std::vector<char> FBuffer;
     std::size_t FUsed = 0;
     bool FFailed = false;
+    TCancelled FCancelled;
+    // Where lines end: buffer offsets of the lines not yet written out, and
+    // the text's byte count up to the last line that reached the file.
+    std::vector<std::size_t> FLineEnds;
+    std::uint64_t FWritten = 0;
+    std::uint64_t FWholeLines = 0;
+    // A regular file whose text began at byte 0 can be cut back.
+    bool FCanCut = false;
 };

@@ -1,4 +1,5 @@
 // The small text helpers: amounts, error texts and the Windows-1252 conversion.
+#include "CaseFold.h"
 #include "Cp1252.h"
 #include "InOutError.h"
 #include "TextExport.h"
@@ -36,6 +37,18 @@ TEST(InOutError, CarriesCodeAndGermanText) {
         {EBUSY, "Freigabeverletzung: Die Datei wird bereits verwendet"},
         {EINVAL, "Ungültiger Dateiname"},
         {ENOSPC, "Der Datenträger ist voll"},
+        {EROFS, "Zugriff verweigert: Der Datenträger ist schreibgeschützt"},
+        {EFBIG, "Die Datei ist zu groß"},
+        {EPIPE, "Die Pipe wurde vom Leser geschlossen"},
+        {EBADF, "Die Datei ist nicht (mehr) geöffnet"},
+        {EINTR, "Der Vorgang wurde unterbrochen"},
+        {EAGAIN, "Die Datei nimmt vorübergehend nichts an"},
+        {ENXIO, "Das Gerät oder der Leser am anderen Ende fehlt"},
+        {EEXIST, "Die Datei existiert bereits"},
+        {ENODEV, "Das Gerät unterstützt diesen Zugriff nicht"},
+        {ESPIPE, "Die Datei erlaubt keinen Zugriff an beliebiger Stelle"},
+        // The rest by number, with the system's own words where it has any.
+        {EPROTO, "E/A-Fehler 71 (Protocol error)"},
         {12345, "E/A-Fehler 12345"},
     };
     for (const TCase& C : Cases) {
@@ -52,6 +65,33 @@ TEST(InOutError, CarriesCodeAndGermanText) {
         return;
     }
     ADD_FAILURE() << "RaiseLastError did not raise";
+}
+
+// Letter case folded as the Windows file system folds it, for UTF-8 names.
+TEST(CaseFold, FoldsLettersBeyondAscii) {
+    struct TCase {
+        const char* A;
+        const char* B;
+        bool Same;
+    };
+    const TCase Cases[] = {
+        {"MITGLIED.BTR", "mitglied.btr", true},
+        {"FÖRDERVEREIN.BTR", "Förderverein.BTR", true},
+        {"ÄÖÜ ÀÉÎÕ ØÞ", "äöü àéîõ øþ", true},
+        {"×", "÷", false}, // signs, no letters
+        {"ŁÓDŹ ŻÓŁĆ ČŘŠŽ ŐŰ", "łódź żółć čřšž őű", true},
+        {"Ÿ", "ÿ", true},
+        {"ΑΘΗΝΑ ΣΟΦΙΑ Ά", "αθηνα σοφια ά", true},
+        {"ΣΟΦΟΣ", "σοφος", true},
+        {"МОСКВА ЁЛКА ЄІЇ", "москва ёлка єії", true},
+        {"ß", "ss", false}, // no expansions: one letter stays one letter
+        {"straße", "STRAßE", true},
+        {"\xC4RGER", "\xE4rger", false}, // single-byte code page: only ASCII folds
+        {"\xC4RGER", "\xC4rger", true},
+        {"A\xC3", "a\xC3", true}, // a sequence cut short
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(SameIgnoringCase(C.A, C.B), C.Same) << C.A << " / " << C.B;
 }
 
 // Every byte of the code page survives the way to UTF-8 and back.

@@ -191,9 +191,13 @@ TEST_F(RateTableTest, RateFileForMemberFileNames) {
         const char* RateFile; // the one file written in the folder
     };
     const TCase Cases[] = {
-        {"MITGLIED.MGB", "MITGLIED.BTR"}, {"x.mgb", "x.BTR"}, {"LISTEMGB", "LIST.BTR"},
+        {"MITGLIED.MGB", "MITGLIED.BTR"},
+        {"x.mgb", "x.BTR"},
+        {"LISTEMGB", "LIST.BTR"},
         {"Verein.MGB", "verein.btr"}, // written on Windows, copied as it was
         {"Verein.MGB", "VEREIN.Btr"},
+        {"Förderverein.MGB", "FÖRDERVEREIN.BTR"}, // letters beyond ASCII fold too
+        {"ÖL.MGB", "öl.btr"},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Member + std::string(" -> ") + C.RateFile);

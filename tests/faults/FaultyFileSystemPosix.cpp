@@ -7,6 +7,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
+#include <poll.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +37,31 @@ int FdOf(THandle File) {
     return static_cast<int>(File);
 }
 
+// As in FileSystemPosix.cpp: above the standard streams, blocking for writing.
+int Settled(int Fd, TOpenMode Mode) {
+    if (Fd < 0)
+        return Fd;
+    if (Fd <= STDERR_FILENO) {
+        const int Moved = ::fcntl(Fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        const int Saved = errno;
+        ::close(Fd);
+        errno = Saved;
+        if (Moved < 0)
+            return Moved;
+        Fd = Moved;
+    }
+    if (Mode != TOpenMode::omRead) {
+        const int Flags = ::fcntl(Fd, F_GETFL);
+        if (Flags < 0 || ::fcntl(Fd, F_SETFL, Flags & ~O_NONBLOCK) < 0) {
+            const int Saved = errno;
+            ::close(Fd);
+            errno = Saved;
+            return -1;
+        }
+    }
+    return Fd;
+}
+
 THandle Named(int Fd, std::string Name) {
     return faults::Remember(Fd, std::move(Name));
 }
@@ -49,16 +77,16 @@ THandle Open(const std::string& Path, TOpenMode Mode) {
         Flags |= O_RDONLY | O_NONBLOCK;
         break;
     case TOpenMode::omWrite:
-        Flags |= O_WRONLY | O_CREAT;
+        Flags |= O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY;
         break;
     case TOpenMode::omWriteCreateNew:
-        Flags |= O_WRONLY | O_CREAT | O_EXCL;
+        Flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
         break;
     case TOpenMode::omWriteExisting:
-        Flags |= O_WRONLY;
+        Flags |= O_WRONLY | O_NONBLOCK | O_NOCTTY;
         break;
     }
-    return Named(::open(Path.c_str(), Flags, 0666), Path);
+    return Named(Settled(::open(Path.c_str(), Flags, 0666), Mode), Path);
 }
 
 int FileStatus(THandle File, TFileInfo* Info) {
@@ -95,10 +123,23 @@ std::ptrdiff_t Write(THandle File, const void* Buffer, std::size_t Count) {
     const std::string Name = faults::NameOf(File);
     if (faults::ShouldFail(TOperation::Write, Name))
         return -1;
-    const ssize_t Done = ::write(FdOf(File), Buffer, Count);
+    ssize_t Done;
+    while ((Done = ::write(FdOf(File), Buffer, Count)) < 0 &&
+           (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd Wait{FdOf(File), POLLOUT, 0};
+        if (::poll(&Wait, 1, -1) < 0)
+            return -1;
+    }
     if (Done > 0)
         faults::CountWritten(Name, static_cast<std::uint64_t>(Done));
     return Done;
+}
+
+std::ptrdiff_t ReadAt(THandle File, void* Buffer, std::size_t Count, std::uint64_t Offset) {
+    const std::string Name = faults::NameOf(File);
+    if (faults::ShouldFail(TOperation::Read, Name))
+        return -1;
+    return ::pread(FdOf(File), Buffer, Count, static_cast<off_t>(Offset));
 }
 
 int Truncate(THandle File, std::uint64_t Length) {

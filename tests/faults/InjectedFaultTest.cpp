@@ -28,7 +28,7 @@ enum class TAfter {
     Unchanged,    // the target that was there before keeps its old text
     Empty,        // created (or emptied), nothing written
     LinesRead,    // the lines of every whole record read before the failure
-    BytesWritten, // exactly what the successful writes moved
+    WholeLines,   // the whole lines among what the successful writes moved
     Complete,     // every line: the failure came after the last write
 };
 
@@ -71,13 +71,13 @@ const TFaultCase Cases[] = {
      TAfter::Empty},
     // Only a target that holds something is emptied; an empty one is left alone.
     {TFile::Target, TOperation::Truncate, 1, EPERM, "Zugriff verweigert", TAfter::Unchanged},
-    {TFile::Target, TOperation::Write, 1, ENOSPC, "Der Datenträger ist voll", TAfter::BytesWritten},
+    {TFile::Target, TOperation::Write, 1, ENOSPC, "Der Datenträger ist voll", TAfter::WholeLines},
     {TFile::Target, TOperation::Write, 2, EDQUOT, "Der Speicherplatz (Kontingent) ist erschöpft",
-     TAfter::BytesWritten},
+     TAfter::WholeLines},
     {TFile::Target, TOperation::Write, 3, EIO, "Ein-/Ausgabefehler des Datenträgers",
-     TAfter::BytesWritten},
+     TAfter::WholeLines},
     {TFile::Target, TOperation::Write, 2, EINTR, "", TAfter::Completed},
-    {TFile::Target, TOperation::Write, 3, EFBIG, "Die Datei ist zu groß", TAfter::BytesWritten},
+    {TFile::Target, TOperation::Write, 3, EFBIG, "Die Datei ist zu groß", TAfter::WholeLines},
     {TFile::Target, TOperation::Close, 1, EIO, "Ein-/Ausgabefehler des Datenträgers",
      TAfter::Complete},
     {TFile::StandardOutput, TOperation::Duplicate, 1, EMFILE, "Zu viele offene Dateien",
@@ -236,9 +236,15 @@ TEST_P(InjectedFault, IsReportedAndLosesNothing) {
         EXPECT_EQ(ReadBytes(Target), FirstLines(WholeRecords));
         break;
     }
-    case TAfter::BytesWritten:
-        EXPECT_EQ(ReadBytes(Target), Reference.substr(0, BytesWritten));
+    case TAfter::WholeLines: {
+        // A line torn by the failure is cut away again.
+        const std::size_t LineEnd = Reference.rfind("\r\n", BytesWritten - 2);
+        const TBytes Whole =
+            BytesWritten < 2 || LineEnd == TBytes::npos ? "" : Reference.substr(0, LineEnd + 2);
+        EXPECT_TRUE(ReadBytes(Target) == Whole)
+            << ReadBytes(Target).size() << " bytes, expected " << Whole.size();
         break;
+    }
     }
 
     // Nothing of the failed export stands in the way of the next one.

@@ -193,6 +193,23 @@ std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
     return static_cast<std::ptrdiff_t>(Done);
 }
 
+std::ptrdiff_t ReadAt(THandle File, void* Buffer, std::size_t Count, std::uint64_t Offset) {
+    const std::string Name = faults::NameOf(File);
+    if (faults::ShouldFail(TOperation::Read, Name))
+        return -1;
+    const TOpenFile* Open = OpenFileOf(File);
+    if (!Open || !Open->Reading)
+        return errno = EBADF, -1;
+    if (Open->Node->Folder)
+        return errno = EISDIR, -1;
+    const std::string& Bytes = Open->Node->Bytes;
+    const std::size_t Done = Offset >= Bytes.size() ? 0
+                                                    : Bytes.copy(static_cast<char*>(Buffer), Count,
+                                                                 static_cast<std::size_t>(Offset));
+    faults::CountRead(Name, Done);
+    return static_cast<std::ptrdiff_t>(Done);
+}
+
 std::ptrdiff_t Write(THandle File, const void* Buffer, std::size_t Count) {
     const std::string Name = faults::NameOf(File);
     if (faults::ShouldFail(TOperation::Write, Name))

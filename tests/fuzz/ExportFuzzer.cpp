@@ -12,8 +12,8 @@
 //
 // Every outcome must hold: the member and rate file unchanged, no descriptor
 // left open, and the target exactly what the members give (or its beginning,
-// after a failure). Any EInOutError is an acceptable outcome; which one is
-// checked where it follows from the input.
+// after a failure), or left as it was when it holds the bytes of either input. Any EInOutError is
+// an acceptable outcome; which one is checked where it follows from the input.
 #include "FaultInjection.h"
 #include "FuzzSupport.h"
 
@@ -187,7 +187,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     // A failed status query only changes what a check believes exists.
     if (Fired && !Retried && Operation == TOperation::PathStatus)
         return 0;
-    const bool Effective = Fired && !Retried && !RateFault;
+    // A target that holds the bytes of the member file or of its rate file may
+    // be that very file under another identity: it is refused, not emptied.
+    const bool SameBytesAsKept =
+        In.TargetExists && ((!In.Members.empty() && In.Members == OldTarget) ||
+                            (In.HasRates && !In.Rates.empty() && In.Rates == OldTarget));
+    if (SameBytesAsKept) {
+        FUZZ_CHECK(Raised && TargetThere && Written == OldTarget);
+        return 0;
+    }
+    // A target of the same size as either input is read to compare it; a
+    // failure injected there is raised from the comparison, which the rules
+    // below (written for the loader and the export) do not foresee.
+    const bool Compared = In.TargetExists && (OldTarget.size() == In.Members.size() ||
+                                              (In.HasRates && OldTarget.size() == In.Rates.size()));
+    const bool ComparisonFailed = Compared && Fired && Raised;
+    const bool Effective = (Fired && !Retried && !RateFault) || ComparisonFailed;
     const bool Ragged = In.Members.size() % RecordSize != 0;
     const bool RatesFallBack =
         RateFault && !Retried ? true : !In.HasRates || In.Rates.size() < RateTableSize;
@@ -195,8 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (Effective) {
         // The injected failure is the one reported, unless the ragged end of
         // the member file was reached first and the failure hit the cleanup.
-        FUZZ_CHECK(Raised &&
-                   (*Raised == In.Fault->Errno || (Ragged && *Raised == ioReadBeyondEnd)));
+        FUZZ_CHECK(Raised && (*Raised == In.Fault->Errno || ComparisonFailed ||
+                              (Ragged && *Raised == ioReadBeyondEnd)));
     } else {
         FUZZ_CHECK(Raised == (Ragged ? std::optional<int>(ioReadBeyondEnd) : std::nullopt));
         if (In.Mgb)
