@@ -36,6 +36,10 @@ public:
     // What the controls hold and what the buttons do.
     const TMainformModel& Model() const noexcept { return FModel; }
 
+    // A member file given to the program or dropped on the window: filled in
+    // as the browse button would.
+    void OpenFile(const QString& FileName);
+
 private:
     // Declared before the controls: they show it from the start.
     TMainformModel FModel;
@@ -66,6 +70,8 @@ public slots:
     void reject() override;
 
 protected:
+    bool event(QEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     bool focusNextPrevChild(bool Next) override;
     void closeEvent(QCloseEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
@@ -79,6 +85,9 @@ private:
     void Click(TControlId Button);
     void PlaceControls();
     double NeededScale() const;
+    void SetAccessibleTexts();
+    // Takes a dragged member file, over the window or one of its edits.
+    bool TakeDrop(QEvent* Event);
 
     double FScale = 1.0;
 };
