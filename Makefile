@@ -41,6 +41,7 @@ bench: build
 
 screenshot: build
 	@scripts/screenshot $(BUILD)
+	@scripts/screenshot --scale 2 $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz
