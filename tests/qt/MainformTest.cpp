@@ -266,6 +266,9 @@ private slots:
                         ++ColouredWhenDisabled;
                 }
             }
+        // Drawn for finer screens too, not blown up from 18 pixels.
+        for (const QSize Fine : {QSize(36, 36), QSize(54, 54)})
+            QVERIFY(Button->icon().availableSizes().contains(Fine));
         QVERIFY2(Coloured >= 20, "the glyph is not in its colour");
         QVERIFY2(InkWhenDisabled >= 20, "no greyed glyph");
         QCOMPARE(ColouredWhenDisabled, 0);
