@@ -68,9 +68,10 @@ TMainform::TMainform(TShowMessageBox ShowMessageBox, std::unique_ptr<TOpenDialog
         QWidget* Widget = Control(Design.Id);
         Widget->setObjectName(QString::fromUtf8(Design.Name));
         if (auto* Edit = qobject_cast<QLineEdit*>(Widget); Edit && Design.MaxLength > 0) {
-            auto* Limit = new TCharacterLimit(Design.MaxLength, Edit); // owned by Edit
+            const auto& Limit =
+                FLimits.emplace_back(std::make_unique<TCharacterLimit>(Design.MaxLength, nullptr));
             Edit->setMaxLength(Limit->MaxUnits());
-            Edit->setValidator(Limit);
+            Edit->setValidator(Limit.get());
         }
         if (Design.FocusTarget)
             static_cast<QLabel*>(Widget)->setBuddy(Control(*Design.FocusTarget));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AccelLabel.h"
+#include "CharacterLimit.h"
 #include "MainformModel.h"
 #include "MessageBox.h"
 #include "OpenDialog.h"
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TMainform : public QDialog {
     Q_OBJECT
@@ -90,4 +92,6 @@ private:
     bool TakeDrop(QEvent* Event);
 
     double FScale = 1.0;
+    // The length limits of the edits that have one, in characters.
+    std::vector<std::unique_ptr<TCharacterLimit>> FLimits;
 };
