@@ -66,6 +66,7 @@ bench: build
 
 screenshot: build
 	@scripts/screenshot $(BUILD)
+	@scripts/screenshot --scale 2 $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz build-deb dist

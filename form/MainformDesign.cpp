@@ -18,11 +18,53 @@ constexpr bool DeclaredInOrder() {
 }
 static_assert(DeclaredInOrder(), "ControlDesigns must follow the order of TControlId");
 
+constexpr bool AccessibleInOrder() {
+    for (std::size_t I = 0; I < AccessibleTexts.size(); ++I)
+        if (static_cast<std::size_t>(AccessibleTexts[I].Id) != I)
+            return false;
+    return true;
+}
+static_assert(AccessibleInOrder(), "AccessibleTexts must follow the order of TControlId");
+
+char LowerAscii(char C) {
+    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
+}
+
+// "*.MGL" and the like: a star, then what the name must end with.
+bool MatchesPattern(std::string_view Name, std::string_view Pattern) {
+    if (Pattern.empty() || Pattern.front() != '*')
+        return Name.size() == Pattern.size() &&
+               std::equal(Name.begin(), Name.end(), Pattern.begin(),
+                          [](char A, char B) { return LowerAscii(A) == LowerAscii(B); });
+    const std::string_view Ending = Pattern.substr(1);
+    return Name.size() > Ending.size() &&
+           MatchesPattern(Name.substr(Name.size() - Ending.size()), Ending);
+}
+
 bool IsRadio(TControlId Id) {
     return Id == TControlId::ciRadioButton1 || Id == TControlId::ciRadioButton2;
 }
 
 } // namespace
+
+const TAccessibleText& AccessibleTextOf(TControlId Id) {
+    return AccessibleTexts[static_cast<std::size_t>(Id)];
+}
+
+bool IsMemberFileName(std::string_view FileName) {
+    // Only the name counts, not the folders it lies in.
+    const std::size_t Slash = FileName.find_last_of("/\\");
+    const std::string_view Name =
+        Slash == std::string_view::npos ? FileName : FileName.substr(Slash + 1);
+    std::string_view Patterns = OpenDialog1Design.FilterPattern;
+    while (!Patterns.empty()) {
+        const std::size_t End = std::min(Patterns.find(';'), Patterns.size());
+        if (MatchesPattern(Name, Patterns.substr(0, End)))
+            return true;
+        Patterns.remove_prefix(std::min(End + 1, Patterns.size()));
+    }
+    return false;
+}
 
 std::vector<TControlId> TabStops(bool RadioButton1Selected) {
     const TControlId Unselected =

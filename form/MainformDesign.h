@@ -195,5 +195,50 @@ struct TOpenDialogDesign {
     bool EnableSizing;
 };
 
+// Whether a file's name matches OpenDialog1's filter, in any letter case:
+// what a file dropped on the window must be to count as a member file.
+bool IsMemberFileName(std::string_view FileName);
+
+// What a screen reader says for a control: a German name without accelerator
+// marks or symbols, and a sentence on what the control does.
+struct TAccessibleText {
+    TControlId Id;
+    const char* Name;
+    const char* Description;
+};
+
+// The window's own name is its caption.
+inline constexpr const char* MainformAccessibleDescription =
+    "Exportiert eine Tolmarix-Mitgliederdatei als Textdatei mit Trennzeichen.";
+
+inline constexpr std::array<TAccessibleText, 14> AccessibleTexts{{
+    {TControlId::ciEdit1, "Mitglieder-Datei",
+     "Name der Mitgliederdatei (.MGL oder .MGB), die exportiert wird. Alt+M springt hierher."},
+    {TControlId::ciLabel1, "Mitglieder-Datei:", "Beschriftung des Felds für die Mitglieder-Datei."},
+    {TControlId::ciButton1, "Durchsuchen",
+     "Wählt die Mitglieder-Datei in einem Dialog aus und schlägt die Ziel-Datei vor."},
+    {TControlId::ciLabel2, "Ziel-Datei:", "Beschriftung des Felds für die Ziel-Datei."},
+    {TControlId::ciEdit2, "Ziel-Datei", "Name der Textdatei, die geschrieben wird."},
+    {TControlId::ciRadioButton1, "Feldbeschriftungen in erster Zeile",
+     "Die erste Zeile der Textdatei nennt die Felder, danach folgen die Daten."},
+    {TControlId::ciRadioButton2, "Nur die Daten exportieren",
+     "Die Textdatei enthält nur die Daten, ohne Zeile mit Feldbeschriftungen."},
+    {TControlId::ciLabel3,
+     "Trennzeichen für Felder:", "Beschriftung des Felds für das Trennzeichen."},
+    {TControlId::ciEdit3, "Trennzeichen für Felder",
+     "Ein einziges Zeichen, das in der Textdatei zwischen den Feldern steht."},
+    {TControlId::ciCheckBox1, "Bezahlt-Spalte mit exportieren",
+     "Fügt die Spalte \"Bezahlt\" für die Beiträge hinzu."},
+    {TControlId::ciBitBtn1, "OK",
+     "Exportiert die Mitglieder-Datei in die Ziel-Datei und beendet danach das Programm."},
+    {TControlId::ciBitBtn2, "Abbrechen", "Beendet das Programm ohne Export."},
+    {TControlId::ciCheckBox2, "Beitragssatz (Bezeichnung) mit exportieren",
+     "Fügt die Bezeichnung des Beitragssatzes hinzu (ab Version 4.2)."},
+    {TControlId::ciCheckBox3, "Beitragssatz (Betrag) mit exportieren",
+     "Fügt den Betrag des Beitragssatzes hinzu (ab Version 4.2)."},
+}};
+
+const TAccessibleText& AccessibleTextOf(TControlId Id);
+
 inline constexpr TOpenDialogDesign OpenDialog1Design{
     "Mitglieder-Dateien", "*.MGL;*.MGB", "MGL", true, true, true, true};

@@ -3,6 +3,8 @@
 #include "ErrorReport.h"
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 TMainformModel::TMainformModel(TShowMessageBox ShowMessageBox,
@@ -30,11 +32,34 @@ TExportOptions TMainformModel::ExportOptions() const {
     return Options;
 }
 
+namespace {
+
+// UTF-8 both ways, also where the platform's narrow strings are not.
+std::string FullName(const std::string& FileName) {
+    namespace fs = std::filesystem;
+    const fs::path Given(std::u8string(FileName.begin(), FileName.end()));
+    std::error_code Failed;
+    const fs::path Full = fs::absolute(Given, Failed);
+    if (Failed)
+        return FileName;
+    const std::u8string Shown = Full.lexically_normal().u8string();
+    return {Shown.begin(), Shown.end()};
+}
+
+} // namespace
+
+void TMainformModel::OpenFile(const std::string& FileName) {
+    if (FileName.empty())
+        return;
+    Edit1 = FullName(FileName);
+    Edit2 = Edit1 + ".TXT";
+    OpenDialog1->SetFileName(Edit1);
+}
+
 void TMainformModel::Button1Click() {
     if (!OpenDialog1->Execute())
         return;
-    Edit1 = OpenDialog1->FileName();
-    Edit2 = Edit1 + ".TXT";
+    OpenFile(OpenDialog1->FileName());
 }
 
 TWindowAfter TMainformModel::BitBtn1Click() {

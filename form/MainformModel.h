@@ -40,8 +40,14 @@ public:
     // The options OK exports with, each taken from its control.
     TExportOptions ExportOptions() const;
 
+    // A member file named from outside the window (the command line, a file
+    // dropped on it) or chosen in OpenDialog1: its full name goes to Edit1,
+    // that name with ".TXT" to Edit2, and the dialog offers it next time. A
+    // relative name counts from the current folder.
+    void OpenFile(const std::string& FileName);
+
     // The event handlers. A failure they raise goes to the caller.
-    // Browse: a confirmed member file goes to Edit1, its name with ".TXT" to Edit2.
+    // Browse: a confirmed member file is opened as OpenFile does.
     void Button1Click();
     // OK: exports; only a completed export closes the window, a stop at a
     // check or a failure leaves every field as it was.

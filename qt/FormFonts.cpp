@@ -19,15 +19,29 @@ bool HasFormFamily(const QString& Family) {
     return Id >= 0 && QFontDatabase::applicationFontFamilies(Id).contains(Family);
 }
 
+QFont ScalingFont(qreal LogicalDpi) {
+    QFont Font(QStringLiteral("Liberation Sans"));
+    Font.setPixelSize(
+        qRound(FormFontDesign.CharHeight * LogicalDpi / MainformDesign.PixelsPerInch));
+    return Font;
+}
+
 } // namespace
 
 QFont FormFont() {
     const QString Family = QString::fromUtf8(FormFontDesign.Name);
     if (HasFormFamily(Family))
         return QFont(Family, FormFontDesign.PointSize);
-    QFont Font(QStringLiteral("Liberation Sans"));
-    Font.setPixelSize(FormFontDesign.CharHeight);
-    return Font;
+    return ScalingFont(MainformDesign.PixelsPerInch);
+}
+
+bool IsDesignScreen(qreal DevicePixelRatio, qreal LogicalDpi) {
+    return qFuzzyCompare(DevicePixelRatio, 1.0) &&
+           qFuzzyCompare(LogicalDpi, qreal(MainformDesign.PixelsPerInch));
+}
+
+QFont FormFont(qreal DevicePixelRatio, qreal LogicalDpi) {
+    return IsDesignScreen(DevicePixelRatio, LogicalDpi) ? FormFont() : ScalingFont(LogicalDpi);
 }
 
 QFont Button1Font() {

@@ -9,8 +9,11 @@ namespace {
 
 using TShape = std::function<void(QPainter&)>;
 
-QImage Draw(const TShape& Shape, const QColor& Colour, QPoint Offset = {}) {
-    QImage Image(GlyphSize, GlyphSize, QImage::Format_ARGB32_Premultiplied);
+// Ratio: device pixels per pixel of the glyph, so a finer screen gets a
+// picture drawn for it rather than one blown up.
+QImage Draw(const TShape& Shape, const QColor& Colour, int Ratio, QPoint Offset = {}) {
+    QImage Image(GlyphSize * Ratio, GlyphSize * Ratio, QImage::Format_ARGB32_Premultiplied);
+    Image.setDevicePixelRatio(Ratio);
     Image.fill(Qt::transparent);
     QPainter Painter(&Image);
     Painter.setRenderHint(QPainter::Antialiasing);
@@ -22,17 +25,19 @@ QImage Draw(const TShape& Shape, const QColor& Colour, QPoint Offset = {}) {
 
 // A disabled glyph the way the classic toolkit greys it: the shape in grey
 // with a white shadow below right, so it looks engraved.
-QImage Greyed(const TShape& Shape) {
-    QImage Image = Draw(Shape, Qt::white, QPoint(1, 1));
+QImage Greyed(const TShape& Shape, int Ratio) {
+    QImage Image = Draw(Shape, Qt::white, Ratio, QPoint(1, 1));
     QPainter Painter(&Image);
-    Painter.drawImage(0, 0, Draw(Shape, QColor(0x80, 0x80, 0x80)));
+    Painter.drawImage(0, 0, Draw(Shape, QColor(0x80, 0x80, 0x80), Ratio));
     return Image;
 }
 
 QIcon Glyph(const TShape& Shape, const QColor& Colour) {
     QIcon Icon;
-    Icon.addPixmap(QPixmap::fromImage(Draw(Shape, Colour)), QIcon::Normal);
-    Icon.addPixmap(QPixmap::fromImage(Greyed(Shape)), QIcon::Disabled);
+    for (const int Ratio : {1, 2, 3}) {
+        Icon.addPixmap(QPixmap::fromImage(Draw(Shape, Colour, Ratio)), QIcon::Normal);
+        Icon.addPixmap(QPixmap::fromImage(Greyed(Shape, Ratio)), QIcon::Disabled);
+    }
     return Icon;
 }
 

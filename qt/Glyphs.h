@@ -4,7 +4,8 @@
 
 #include <QIcon>
 
-// 18 x 18 pixels, with a greyed picture for the disabled button.
+// 18 x 18 pixels, with a greyed picture for the disabled button; drawn also
+// for screens of two and three device pixels per pixel.
 constexpr int GlyphSize = 18;
 QIcon OkGlyph();
 QIcon CancelGlyph();

@@ -1,5 +1,6 @@
 #include "UMainform.h"
 
+#include "CharacterLimit.h"
 #include "FileOpenDialog.h"
 #include "FormFonts.h"
 #include "Glyphs.h"
@@ -8,7 +9,11 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QShowEvent>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -22,6 +27,17 @@ QString Caption(TControlId Id) {
 std::string ProgramPath() {
     const QStringList Arguments = QCoreApplication::arguments();
     return Arguments.isEmpty() ? std::string() : Arguments.constFirst().toStdString();
+}
+
+// The one local member file a drag carries, or nothing.
+QString DraggedMemberFile(const QMimeData* Data) {
+    if (!Data || !Data->hasUrls())
+        return {};
+    const QList<QUrl> Urls = Data->urls();
+    if (Urls.size() != 1 || !Urls.constFirst().isLocalFile())
+        return {};
+    const QString Name = Urls.constFirst().toLocalFile();
+    return IsMemberFileName(Name.toStdString()) ? Name : QString();
 }
 
 } // namespace
@@ -51,8 +67,12 @@ TMainform::TMainform(TShowMessageBox ShowMessageBox, std::unique_ptr<TOpenDialog
     for (const TControlDesign& Design : ControlDesigns) {
         QWidget* Widget = Control(Design.Id);
         Widget->setObjectName(QString::fromUtf8(Design.Name));
-        if (auto* Edit = qobject_cast<QLineEdit*>(Widget); Edit && Design.MaxLength > 0)
-            Edit->setMaxLength(Design.MaxLength);
+        if (auto* Edit = qobject_cast<QLineEdit*>(Widget); Edit && Design.MaxLength > 0) {
+            const auto& Limit =
+                FLimits.emplace_back(std::make_unique<TCharacterLimit>(Design.MaxLength, nullptr));
+            Edit->setMaxLength(Limit->MaxUnits());
+            Edit->setValidator(Limit.get());
+        }
         if (Design.FocusTarget)
             static_cast<QLabel*>(Widget)->setBuddy(Control(*Design.FocusTarget));
     }
@@ -68,13 +88,20 @@ TMainform::TMainform(TShowMessageBox ShowMessageBox, std::unique_ptr<TOpenDialog
     for (std::size_t I = 1; I < TabOrder.size(); ++I)
         setTabOrder(Control(TabOrder[I - 1]), Control(TabOrder[I]));
 
+    SetAccessibleTexts();
+    // A member file dropped anywhere on the window, also on an edit, which
+    // would otherwise take the file's address as text.
+    setAcceptDrops(true);
+    for (QLineEdit* Edit : {&Edit1, &Edit2, &Edit3})
+        Edit->installEventFilter(this);
+
     ShowModel();
     BindControls();
     connect(&Button1, &QPushButton::clicked, this, &TMainform::Button1Click);
     connect(&BitBtn1, &QPushButton::clicked, this, &TMainform::BitBtn1Click);
     connect(&BitBtn2, &QPushButton::clicked, this, &TMainform::BitBtn2Click);
 
-    ApplyFonts(FormFont(), Button1Font());
+    ApplyFonts(FormFont(devicePixelRatioF(), logicalDpiY()), Button1Font());
     move(MainformDesign.Left, MainformDesign.Top);
     Control(MainformDesign.FirstFocus)->setFocus(Qt::OtherFocusReason);
 }
@@ -161,6 +188,81 @@ void TMainform::ShowModel() {
     CheckBox1.setChecked(FModel.CheckBox1);
     CheckBox2.setChecked(FModel.CheckBox2);
     CheckBox3.setChecked(FModel.CheckBox3);
+}
+
+void TMainform::SetAccessibleTexts() {
+    setAccessibleName(QString::fromUtf8(MainformDesign.Caption));
+    setAccessibleDescription(QString::fromUtf8(MainformAccessibleDescription));
+    for (const TAccessibleText& Text : AccessibleTexts) {
+        QWidget* Widget = Control(Text.Id);
+        Widget->setAccessibleName(QString::fromUtf8(Text.Name));
+        Widget->setAccessibleDescription(QString::fromUtf8(Text.Description));
+    }
+}
+
+void TMainform::OpenFile(const QString& FileName) {
+    FModel.OpenFile(FileName.toStdString());
+    ShowModel();
+}
+
+bool TMainform::TakeDrop(QEvent* Event) {
+    switch (Event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* Drag = static_cast<QDragMoveEvent*>(Event);
+        if (DraggedMemberFile(Drag->mimeData()).isEmpty())
+            return false;
+        // A copy, so no file manager takes it for a move and removes the file.
+        Drag->setDropAction(Qt::CopyAction);
+        Drag->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* Drop = static_cast<QDropEvent*>(Event);
+        const QString Name = DraggedMemberFile(Drop->mimeData());
+        if (Name.isEmpty())
+            return false;
+        Drop->setDropAction(Qt::CopyAction);
+        Drop->accept();
+        OpenFile(Name);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool TMainform::event(QEvent* Event) {
+    return TakeDrop(Event) || QDialog::event(Event);
+}
+
+bool TMainform::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched != &Edit1 && Watched != &Edit2 && Watched != &Edit3)
+        return QDialog::eventFilter(Watched, Event);
+    if (TakeDrop(Event))
+        return true;
+    // Any other file is refused over an edit too, which would take its
+    // address as text.
+    if (const bool Drag = Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove;
+        Drag || Event->type() == QEvent::Drop) {
+        auto* Dropped = static_cast<QDropEvent*>(Event);
+        if (Dropped->mimeData() && Dropped->mimeData()->hasUrls()) {
+            Dropped->ignore();
+            return true;
+        }
+    }
+    // Alt with a letter is the accelerators' alone: one bound to a control
+    // was taken as a shortcut before the edit saw the key, and one without
+    // (Alt+Z of "&Ziel-Datei:") or no accelerator at all must not type its
+    // letter. Ctrl+Alt stays: it is AltGr on Windows keyboards ("@", "€").
+    if (Event->type() == QEvent::KeyPress) {
+        const auto* Key = static_cast<QKeyEvent*>(Event);
+        const Qt::KeyboardModifiers Mods = Key->modifiers();
+        if (Mods.testFlag(Qt::AltModifier) && !Mods.testFlag(Qt::ControlModifier) &&
+            !Key->text().isEmpty() && Key->text().front().isPrint())
+            return true;
+    }
+    return QDialog::eventFilter(Watched, Event);
 }
 
 void TMainform::Click(TControlId Button) {

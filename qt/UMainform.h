@@ -4,6 +4,7 @@
 #pragma once
 
 #include "AccelLabel.h"
+#include "CharacterLimit.h"
 #include "MainformModel.h"
 #include "MessageBox.h"
 #include "OpenDialog.h"
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TMainform : public QDialog {
     Q_OBJECT
@@ -35,6 +37,10 @@ public:
 
     // What the controls hold and what the buttons do.
     const TMainformModel& Model() const noexcept { return FModel; }
+
+    // A member file given to the program or dropped on the window: filled in
+    // as the browse button would.
+    void OpenFile(const QString& FileName);
 
 private:
     // Declared before the controls: they show it from the start.
@@ -66,6 +72,8 @@ public slots:
     void reject() override;
 
 protected:
+    bool event(QEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     bool focusNextPrevChild(bool Next) override;
     void closeEvent(QCloseEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
@@ -79,6 +87,11 @@ private:
     void Click(TControlId Button);
     void PlaceControls();
     double NeededScale() const;
+    void SetAccessibleTexts();
+    // Takes a dragged member file, over the window or one of its edits.
+    bool TakeDrop(QEvent* Event);
 
     double FScale = 1.0;
+    // The length limits of the edits that have one, in characters.
+    std::vector<std::unique_ptr<TCharacterLimit>> FLimits;
 };

@@ -141,4 +141,55 @@ TEST(MainformDesign, OpenDialog1) {
     EXPECT_TRUE(OpenDialog1Design.EnableSizing);
 }
 
+// A file dropped on the window counts as a member file by its name alone,
+// in any letter case, as the dialog's filter lists it.
+TEST(MainformDesign, IsMemberFileName) {
+    const struct {
+        const char* Name;
+        bool Member;
+    } Cases[] = {
+        {"MITGLIED.MGL", true},
+        {"/daten/mitglied.mgb", true},
+        {"C:\\Daten\\Verein.Mgl", true},
+        {"x.mGb", true},
+        {"MITGLIED.MGB.TXT", false},
+        {"MITGLIED.BTR", false},
+        {".MGL", false},
+        {"/daten/.mgl/liste.txt", false},
+        {"MGL", false},
+        {"", false},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(IsMemberFileName(C.Name), C.Member) << C.Name;
+}
+
+// A screen reader hears a German name for every control: no accelerator
+// mark, no symbols standing in for a word, and a sentence on what it does.
+TEST(MainformDesign, EveryControlHasAnAccessibleText) {
+    for (const TControlDesign& Design : ControlDesigns) {
+        SCOPED_TRACE(Design.Name);
+        const TAccessibleText& Text = AccessibleTextOf(Design.Id);
+        EXPECT_EQ(Text.Id, Design.Id);
+        const std::string Name = Text.Name;
+        EXPECT_GE(Name.size(), 2U);
+        EXPECT_EQ(Name.find('&'), std::string::npos);
+        EXPECT_EQ(Name.find("\u2022"), std::string::npos);
+        EXPECT_NE(Name.back(), ' ');
+        const std::string Description = Text.Description;
+        EXPECT_GE(Description.size(), 20U);
+        EXPECT_EQ(Description.back(), '.');
+        // A label is read as its own text; the edit it names bears that text too.
+        if (Design.Kind == TControlKind::ckLabel) {
+            std::string Shown = DisplayCaption(Design.Caption);
+            while (!Shown.empty() && Shown.back() == ' ')
+                Shown.pop_back();
+            EXPECT_EQ(Name, Shown);
+        }
+    }
+    EXPECT_STREQ(AccessibleTextOf(ciEdit1).Name, "Mitglieder-Datei");
+    EXPECT_STREQ(AccessibleTextOf(ciEdit2).Name, "Ziel-Datei");
+    EXPECT_STREQ(AccessibleTextOf(ciEdit3).Name, "Trennzeichen für Felder");
+    EXPECT_STREQ(AccessibleTextOf(ciButton1).Name, "Durchsuchen");
+}
+
 } // namespace

@@ -100,6 +100,35 @@ TEST_F(MainformModel, BrowseProposesTheTargetAndCancelChangesNothing) {
     EXPECT_TRUE(Log.Calls.empty());
 }
 
+// A file named on the command line or dropped on the window fills both names
+// as the browse button does, with the full name, and the dialog offers it.
+TEST_F(MainformModel, OpenFileActsAsBrowse) {
+    const struct {
+        std::string Given, Edit1;
+    } Cases[] = {
+        {"/daten/MITGLIED.MGB", "/daten/MITGLIED.MGB"},
+        {"/daten/./alt/../M.MGL", "/daten/M.MGL"},
+        {"M.MGL", (fs::current_path() / "M.MGL").string()},
+        {"sub/Verein ä.mgl", (fs::current_path() / "sub" / "Verein ä.mgl").string()},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Given);
+        Form->Edit2 = "/tmp/von-hand.csv";
+        Form->OpenFile(C.Given);
+        EXPECT_EQ(Form->Edit1, C.Edit1);
+        EXPECT_EQ(Form->Edit2, C.Edit1 + ".TXT");
+        EXPECT_EQ(Form->OpenDialog1->FileName(), C.Edit1);
+    }
+    // No name: nothing changes.
+    Form->OpenFile("");
+    EXPECT_EQ(Form->Edit1, Cases[3].Edit1);
+    EXPECT_EQ(Form->Edit2, Cases[3].Edit1 + ".TXT");
+    Dialog->Answers = {std::nullopt};
+    Form->Click(TControlId::ciButton1);
+    EXPECT_EQ(Dialog->Offered.back(), Cases[3].Edit1);
+    EXPECT_TRUE(Log.Calls.empty());
+}
+
 // Every control reaches its own option, in every combination; the separator
 // as typed.
 TEST_F(MainformModel, OptionsBindEveryControl) {

@@ -4,7 +4,9 @@
 #     type a separator, tick a box, press Enter: the file has the bytes of
 #     mitgliederexport-cli with the same options, and the program has ended;
 #  2. a missing member file: the message box comes, the program keeps running
-#     after it is closed, and Esc ends it without a file.
+#     after it is closed, and Esc ends it without a file;
+#  3. a member file named on the command line, as the file manager and the
+#     menu entry pass it: Enter writes it beside the file with ".TXT" added.
 # Usage: EndToEnd.sh PROGRAM CLI EXAMPLES_FOLDER
 set -euo pipefail
 program=$(realpath "$1")
@@ -56,9 +58,10 @@ wait_for_end() {
   fail "$2"
 }
 
-# Starts the program and waits for its window; sets app and window.
+# Starts the program (with any arguments given) and waits for its window;
+# sets app and window.
 start() {
-  QT_QPA_PLATFORM=xcb "$program" >"$work/out.log" 2>&1 &
+  QT_QPA_PLATFORM=xcb "$program" "$@" >"$work/out.log" 2>&1 &
   app=$!
   pids+=("$app")
   window=$(timeout 20 xdotool search --sync --onlyvisible --name "^${title}\$" | head -1) ||
@@ -122,4 +125,16 @@ xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --syn
 keys Escape                       # Abbrechen
 wait_for_end "$app" "Esc beendet das Programm nicht / Esc does not end the program"
 [ ! -e "$work/fehlt.txt" ] || fail "Zieldatei trotz Fehler / target written despite the failure"
+
+# 3. A member file given to the program, by a name relative to the folder.
+mkdir "$work/ordner"
+cp "$examples/MITGLIED.MGL" "$work/ordner/M.MGL"
+cd "$work/ordner"
+start M.MGL
+cd - >/dev/null
+keys Return                       # OK, with the proposed target
+wait_for_end "$app" "das Programm läuft nach dem Export weiter / still running after the export"
+[ -s "$work/ordner/M.MGL.TXT" ] || fail "keine Zieldatei neben der Mitgliederdatei / no M.MGL.TXT: $(ls "$work/ordner")"
+"$cli" "$work/ordner/M.MGL" "$work/cli3.txt"
+cmp "$work/ordner/M.MGL.TXT" "$work/cli3.txt" || fail "Datei aus dem Aufruf: Bytes verschieden / bytes differ"
 echo "Ende-zu-Ende-Test bestanden / end-to-end test passed"

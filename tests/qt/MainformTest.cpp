@@ -3,8 +3,10 @@
 // the application's last line of defence. What the window does is the form's,
 // tested without a toolkit in tests/form.
 #include "Application.h"
+#include "CharacterLimit.h"
 #include "FakeOpenDialog.h"
 #include "FileOpenDialog.h"
+#include "FormFonts.h"
 #include "Glyphs.h"
 #include "InOutError.h"
 #include "MessageBoxLog.h"
@@ -12,10 +14,13 @@
 #include "TextExport.h"
 #include "UMainform.h"
 
+#include <QAccessible>
 #include <QDialogButtonBox>
+#include <QDirIterator>
 #include <QFile>
 #include <QFontInfo>
 #include <QImage>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -23,6 +28,7 @@
 #include <QWindow>
 #include <QtTest>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -169,7 +175,11 @@ private slots:
         QVERIFY(!Form->windowIcon().isNull());
         QCOMPARE(Form->Button1.font().family(), QStringLiteral("Arial"));
         QCOMPARE(Form->Button1.font().pointSize(), 10);
-        QCOMPARE(Form->Edit3.maxLength(), 1);
+        // One character, counted whole (two UTF-16 units at most).
+        const auto* Limit = qobject_cast<const TCharacterLimit*>(Form->Edit3.validator());
+        QVERIFY(Limit);
+        QCOMPARE(Form->Edit3.maxLength(), Limit->MaxUnits());
+        QCOMPARE(Limit->MaxUnits(), 2);
         QVERIFY(Form->BitBtn1.isDefault());
         // The declared order of the controls is the order of the children.
         QStringList Declared;
@@ -256,6 +266,9 @@ private slots:
                         ++ColouredWhenDisabled;
                 }
             }
+        // Drawn for finer screens too, not blown up from 18 pixels.
+        for (const QSize Fine : {QSize(36, 36), QSize(54, 54)})
+            QVERIFY(Button->icon().availableSizes().contains(Fine));
         QVERIFY2(Coloured >= 20, "the glyph is not in its colour");
         QVERIFY2(InkWhenDisabled >= 20, "no greyed glyph");
         QCOMPARE(ColouredWhenDisabled, 0);
@@ -700,9 +713,267 @@ private slots:
                  answer);
         QVERIFY(Modal);
     }
+    // On a screen that differs from the layout's (twice the pixels per
+    // layout pixel, or twice the dots per inch), the text is drawn in a font
+    // that scales: its letters are as tall as the text line asks and follow
+    // each other closely, and every caption fits. The run under
+    // QT_SCALE_FACTOR=2 and QT_FONT_DPI=192 is where this shows; at 96 dpi
+    // the same holds for the pixel-exact font.
+    void textScalesWithTheScreen_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("oneWord"); // no space, no glyph beside the text
+        QTest::newRow("Label1") << "Label1" << true;
+        QTest::newRow("Label2") << "Label2" << true;
+        QTest::newRow("Label3") << "Label3" << false;
+        for (const char* Name : {"RadioButton1", "RadioButton2", "CheckBox1", "CheckBox2",
+                                 "CheckBox3", "BitBtn1", "BitBtn2"})
+            QTest::newRow(Name) << Name << false;
+    }
+    void textScalesWithTheScreen() {
+        QFETCH(QString, control);
+        QFETCH(bool, oneWord);
+        Show();
+        QWidget* Widget = Control(control);
+        QVERIFY(Widget);
+        const qreal Ratio = Form->devicePixelRatioF();
+        const qreal Dpi = Form->logicalDpiY();
+        qInfo("Bildpunkte je Layout-Punkt %.2f, %.0f dpi, Schrift %s", Ratio, Dpi,
+              qPrintable(QFontInfo(Widget->font()).family()));
+        QCOMPARE(IsDesignScreen(Ratio, Dpi), QFontInfo(Form->font()).family() == "MS Sans Serif");
+        // The layout grows with the dots per inch; the device pixel ratio is Qt's.
+        QVERIFY(Form->Scale() >= Dpi / 96.0 - 0.01);
+        const QImage Image = Widget->grab().toImage();
+        QCOMPARE(Image.width(), qRound(Widget->width() * Ratio));
+        // A push button's dark frame is no text.
+        const int Frame = qobject_cast<const QPushButton*>(Widget) ? qCeil(3 * Ratio) : 0;
+        const QRect Inside = Image.rect().adjusted(Frame, Frame, -Frame, -Frame);
+        const TInk Ink = InkOf(Image, Inside);
+        QVERIFY(Ink.Right >= 0);
+        const QFontMetricsF Metrics(Widget->font(), Widget);
+        // A line's letters from the tallest down to the underline or "g"
+        // fill well over half of its height: a 96-dpi bitmap drawn on a
+        // finer screen fills half of it at most.
+        const qreal Line = Metrics.height() * Ratio;
+        QVERIFY2(Ink.Bottom - Ink.Top + 1 >= 0.6 * Line,
+                 qPrintable(QStringLiteral("Tinte %1 Bildpunkte hoch, Zeile %2")
+                                .arg(Ink.Bottom - Ink.Top + 1)
+                                .arg(Line)));
+        // Letters follow each other: no column gap inside a word is wider
+        // than a fifth of the line.
+        int Gap = 0, WidestGap = 0;
+        for (int X = Ink.Left; X <= Ink.Right; ++X) {
+            bool Inked = false;
+            for (int Y = Ink.Top; Y <= Ink.Bottom && !Inked; ++Y)
+                Inked = qGray(Image.pixel(X, Y)) < 128;
+            Gap = Inked ? 0 : Gap + 1;
+            WidestGap = std::max(WidestGap, Gap);
+        }
+        QVERIFY2(
+            !oneWord || WidestGap <= Line / 5,
+            qPrintable(QStringLiteral("Lücke %1 Bildpunkte, Zeile %2").arg(WidestGap).arg(Line)));
+        // Nothing is cut: the ink ends inside the control, and the caption's
+        // width fits it.
+        QVERIFY(Ink.Right < Inside.right());
+        if (const auto* Label = qobject_cast<const TAccelLabel*>(Widget))
+            QVERIFY(Label->fontMetrics().horizontalAdvance(Label->DisplayText()) <= Label->width());
+        else
+            QVERIFY(Widget->sizeHint().width() <= Widget->width() ||
+                    qobject_cast<const QPushButton*>(Widget));
+    }
+
+    // A screen reader reads each control by a German name and description.
+    void accessibleTexts() {
+        for (const TControlDesign& Design : ControlDesigns) {
+            QWidget* Widget = Control(Design.Name);
+            QVERIFY(Widget);
+            QAccessibleInterface* Accessible = QAccessible::queryAccessibleInterface(Widget);
+            QVERIFY(Accessible);
+            const TAccessibleText& Text = AccessibleTextOf(Design.Id);
+            QCOMPARE(Accessible->text(QAccessible::Name), QString::fromUtf8(Text.Name));
+            QCOMPARE(Accessible->text(QAccessible::Description),
+                     QString::fromUtf8(Text.Description));
+        }
+        QAccessibleInterface* Window = QAccessible::queryAccessibleInterface(Form.get());
+        QVERIFY(Window);
+        QCOMPARE(Window->text(QAccessible::Name),
+                 QStringLiteral("Tolmarix-Mitgliederdatei exportieren"));
+        QVERIFY(!Window->text(QAccessible::Description).isEmpty());
+    }
+
+    // Alt with a letter never types it: not Label2's Z, which focuses
+    // nothing, nor a letter no control is bound to.
+    void altLetterTypesNothing_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Edit1 after Alt+M, Alt+Z") << "Edit1" << int(Qt::Key_Z);
+        QTest::newRow("Edit1 Alt+Q") << "Edit1" << int(Qt::Key_Q);
+        QTest::newRow("Edit2 Alt+Z") << "Edit2" << int(Qt::Key_Z);
+        QTest::newRow("Edit3 Alt+X") << "Edit3" << int(Qt::Key_X);
+    }
+    void altLetterTypesNothing() {
+        QFETCH(QString, edit);
+        QFETCH(int, key);
+        Show();
+        auto* Edit = qobject_cast<QLineEdit*>(Control(edit));
+        QVERIFY(Edit);
+        Form->Edit1.setText(QStringLiteral("quelle.mgl"));
+        Form->Edit2.setText(QStringLiteral("ziel.txt"));
+        if (edit == "Edit1") { // as a user gets there: the whole name selected
+            Form->CheckBox1.setFocus(Qt::TabFocusReason);
+            QTest::keyClick(&Form->CheckBox1, Qt::Key_M, Qt::AltModifier);
+        } else
+            Edit->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), Edit);
+        const QString Before = Edit->text();
+        const QString Selected = Edit->selectedText();
+        QTest::keyClick(Edit, Qt::Key(key), Qt::AltModifier);
+        QCOMPARE(Edit->text(), Before);
+        QCOMPARE(Edit->selectedText(), Selected);
+        QCOMPARE(QApplication::focusWidget(), Edit);
+        // Plain typing still types, and AltGr (Ctrl+Alt on Windows keyboards) too.
+        QTest::keyClicks(Edit, "q");
+        QCOMPARE(Edit->text(), QStringLiteral("q"));
+        QTest::keyClick(Edit, Qt::Key_At, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(Edit->text(), edit == "Edit3" ? QStringLiteral("q") : QStringLiteral("q@"));
+    }
+
+    // A character outside the Basic Multilingual Plane is one character:
+    // Edit3 takes it whole, and the export's refusal names it whole.
+    void edit3TakesWholeCharacters() {
+        const QString Emoji = QString::fromUtf8("\U0001F600");
+        QCOMPARE(Emoji.size(), 2);
+        const struct {
+            const char* Before;
+            const char* Inserted;
+            const char* After;
+        } Cases[] = {
+            {"", "\U0001F600", "\U0001F600"},  {"", "\U0001F600x", "\U0001F600"},
+            {"", "a\U0001F600", "a"},          {";", "\U0001F600", ";"},
+            {"\U0001F600", "x", "\U0001F600"}, {"\U0001F600", "\U0001F4A9", "\U0001F600"},
+        };
+        for (const auto& C : Cases) {
+            Form->Edit3.setText(QString::fromUtf8(C.Before));
+            Form->Edit3.end(false);
+            Form->Edit3.insert(QString::fromUtf8(C.Inserted));
+            QCOMPARE(Form->Edit3.text(), QString::fromUtf8(C.After));
+        }
+        // At the start of a full edit nothing goes in either.
+        Form->Edit3.setText(QStringLiteral(";"));
+        Form->Edit3.home(false);
+        Form->Edit3.insert(Emoji);
+        QCOMPARE(Form->Edit3.text(), QStringLiteral(";"));
+        // Typed, as a keyboard or an input method sends it: one key, two units.
+        Show();
+        Form->Edit3.setFocus(Qt::TabFocusReason);
+        QCOMPARE(Form->Edit3.selectedText(), QStringLiteral(";"));
+        QTest::sendKeyEvent(QTest::Click, &Form->Edit3, Qt::Key_unknown, Emoji, Qt::NoModifier);
+        QCOMPARE(Form->Edit3.text(), Emoji);
+        QTest::keyClicks(&Form->Edit3, "x");
+        QCOMPARE(Form->Edit3.text(), Emoji);
+        QCOMPARE(Form->Model().Edit3, std::string("\U0001F600"));
+        MakeMemberFiles();
+        Form->Edit1.setText(InFolder("MITGLIED.MGL"));
+        Form->Edit2.setText(InFolder("ziel.txt"));
+        QTest::mouseClick(&Form->BitBtn1, Qt::LeftButton);
+        QCOMPARE(FLog.Calls.size(), std::size_t(1));
+        QVERIFY2(FLog.Calls[0].Text.starts_with("Das Trennzeichen \"\U0001F600\" gibt es"),
+                 FLog.Calls[0].Text.c_str());
+        QCOMPARE(CharacterCount(Emoji + "x"), 2);
+    }
+
+    // A member file dragged from a file manager onto the window, also onto
+    // an edit, fills both names as the browse button would; anything else
+    // is not taken.
+    void dropOpensMemberFile_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("taken");
+        for (const char* Target : {"Mainform", "Edit1", "Edit2", "Edit3"})
+            QTest::addRow("%s member file", Target) << Target << QStringList{"Verein.mgb"} << true;
+        QTest::newRow("not a member file") << "Edit2" << QStringList{"liste.txt"} << false;
+        QTest::newRow("two files") << "Mainform" << QStringList{"A.MGL", "B.MGL"} << false;
+    }
+    void dropOpensMemberFile() {
+        QFETCH(QString, target);
+        QFETCH(QStringList, files);
+        QFETCH(bool, taken);
+        Show();
+        Form->Edit2.setText(QStringLiteral("/tmp/von-hand.csv"));
+        QWidget* Target = target == "Mainform" ? Form.get() : Control(target);
+        QVERIFY(Target);
+        QMimeData Data;
+        QList<QUrl> Urls;
+        for (const QString& File : files)
+            Urls << QUrl::fromLocalFile(InFolder(File));
+        Data.setUrls(Urls);
+        // File managers add the names as text, which an edit would take.
+        QStringList Texts;
+        for (const QUrl& Url : Urls)
+            Texts << Url.toString();
+        Data.setText(Texts.join('\n'));
+        const QPoint At = Target->rect().center();
+        // Refused unless taken, as Qt's drag handling sends them.
+        QDragEnterEvent Enter(At, Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, {});
+        Enter.ignore();
+        QApplication::sendEvent(Target, &Enter);
+        QCOMPARE(Enter.isAccepted(), taken);
+        QDropEvent Drop(At, Qt::CopyAction | Qt::MoveAction, &Data, Qt::LeftButton, {});
+        Drop.ignore();
+        QApplication::sendEvent(Target, &Drop);
+        if (taken) {
+            QVERIFY(Drop.isAccepted());
+            QCOMPARE(Drop.dropAction(), Qt::CopyAction);
+            QCOMPARE(Form->Edit1.text(), InFolder(files.first()));
+            QCOMPARE(Form->Edit2.text(), InFolder(files.first()) + ".TXT");
+            QCOMPARE(Form->Model().OpenDialog1->FileName(), InFolder(files.first()).toStdString());
+        } else {
+            QCOMPARE(Form->Edit1.text(), QString());
+            QCOMPARE(Form->Edit2.text(), QStringLiteral("/tmp/von-hand.csv"));
+        }
+        QCOMPARE(Form->Edit3.text(), QStringLiteral(";"));
+    }
+
+    // The program's own name goes to the desktop: the app_id Wayland
+    // compositors know the window by, matching the desktop entry.
+    void desktopFileName() {
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("mitgliederexport"));
+    }
+
+    // Showing the real file dialog and closing it leaves no settings file
+    // behind: the test's configuration folders are empty ones of its own.
+    void fileDialogWritesNoSettings() {
+        const QString Config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        QVERIFY(Config.startsWith(QDir::tempPath()));
+        MakeMemberFiles();
+        TFileOpenDialog Real;
+        Real.SetFileName(InFolder("MITGLIED.MGB").toStdString());
+        bool Shown = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            Shown = Dialog && Dialog->isVisible();
+            if (Dialog)
+                Dialog->reject();
+        });
+        QVERIFY(!Real.Execute());
+        QVERIFY(Shown);
+        QStringList Written;
+        for (const QString& Home : {Config, qEnvironmentVariable("HOME")})
+            for (QDirIterator It(Home, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                                 QDirIterator::Subdirectories);
+                 It.hasNext();)
+                Written << It.next();
+        QCOMPARE(Written, QStringList());
+    }
 };
 
 int main(int argc, char** argv) {
+    // A home and configuration folders of the test's own, so it can tell
+    // whether anything writes settings, and never touches the user's.
+    QTemporaryDir Home;
+    if (!Home.isValid())
+        return 1;
+    for (const char* Name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(Name, (Home.path() + '/' + Name).toUtf8());
     TMessageLog Log;
     TApplication App(argc, argv, Log.Box());
     TMainformTest Test(Log, App);
