@@ -195,6 +195,25 @@ void PrintTo(const TRateTarget& Target, std::ostream* Out) {
 INSTANTIATE_TEST_SUITE_P(Safety, RateFileAsTarget, testing::ValuesIn(RateTargets),
                          [](const auto& Info) { return std::string(Info.param.What); });
 
+// A rate file named for the export (the command line's --rates) is kept like
+// the one beside the member file: by name in any letter case and by identity.
+TEST_F(Safety, NamedRateFileIsNeverTheTarget) {
+    fs::create_directory(Folder / "saetze");
+    const std::string Named = Folder / "saetze/Satz2026.btr";
+    WriteBytes(Named, RateBytes);
+    fs::create_hard_link(Named, Folder / "ZWEITNAME.TXT");
+    for (const std::string& Target :
+         {Named, Folder / "saetze/SATZ2026.BTR", Folder / "ZWEITNAME.TXT"}) {
+        TExportOptions Options = AllOptions(Mgb, Target);
+        Options.RateFileName = Named;
+        const TFailure Failure = FailureOf(Options, Log.AnswerYes());
+        EXPECT_EQ(Failure.Code, EBUSY) << Target;
+        EXPECT_EQ(Failure.Text, RateRefusal) << Target;
+        EXPECT_EQ(ReadBytes(Named), RateBytes) << Target;
+        EXPECT_FALSE(fs::exists(Folder / "saetze/SATZ2026.BTR")) << Target;
+    }
+}
+
 TEST_F(Safety, StandardOutputOntoTheRateFileIsRefused) {
     const int Rates = open((Folder / RateName).c_str(), O_RDWR);
     ASSERT_GE(Rates, 0);
