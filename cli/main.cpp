@@ -1,6 +1,5 @@
 // mitgliederexport-cli: the export of the window, for treasurers who export by
 // script. Same checks, same messages, same bytes.
-#include "Cp1252.h"
 #include "ErrorReport.h"
 #include "InOutError.h"
 #include "Platform.h"
@@ -91,22 +90,11 @@ int main(int argc, char* argv[]) {
     opterr = 0;
     for (int Opt; (Opt = getopt_long(argc, argv, ":s:Hbapy", Long, nullptr)) != -1;) {
         switch (Opt) {
-        case 's': {
-            const std::string Given = optarg;
-            if (Given.empty()) {
-                // Reaches the export as a missing separator, which it refuses
-                // with its own message, as the window does.
-                Options.Separator.reset();
-                break;
-            }
-            const auto Byte = Utf8ToCp1252(Given);
-            if (!Byte || Byte->size() != 1)
-                return UsageError("Das Trennzeichen muss genau ein Zeichen des Zeichensatzes "
-                                  "Windows-1252 sein: \"" +
-                                  Given + "\"");
-            Options.Separator = (*Byte)[0];
+        case 's':
+            // As typed: the export refuses what cannot part columns with the
+            // same messages as the window, after its other checks.
+            Options.Separator = optarg;
             break;
-        }
         case 'H':
             Options.WithFieldNames = true;
             break;

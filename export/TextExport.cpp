@@ -5,6 +5,7 @@
 #include "InOutError.h"
 #include "MemberRecords.h"
 #include "RateTable.h"
+#include "Separator.h"
 #include "TextFileWriter.h"
 
 #include <array>
@@ -32,9 +33,10 @@ std::string FormatTag(const std::string& SourceFileName) {
     return Tag;
 }
 
-// Runs the checks in their order; answers the format when all pass.
+// Runs the checks in their order, then takes the separator; answers the
+// format when all pass, with the separator's byte in Separator.
 std::optional<MemberFormat> Check(const TExportOptions& Options,
-                                  const TShowMessageBox& ShowMessageBox) {
+                                  const TShowMessageBox& ShowMessageBox, char& Separator) {
     if (Options.SourceFileName == Options.TargetFileName) {
         ShowMessageBox("Die Ziel-Datei muss einen anderen Namen tragen als die Quell-Datei!",
                        "Warnung!", TMessageBoxStyle::mbOK);
@@ -48,6 +50,7 @@ std::optional<MemberFormat> Check(const TExportOptions& Options,
     if (!Options.ToStandardOutput && FileExists(Options.TargetFileName) &&
         !ShowMessageBox("Eine Datei mit dem Namen der Zieldatei existiert bereits! Soll diese "
                         "Datei überschrieben werden?",
+                        // The misspelt caption is the program's own text, kept on purpose.
                         "Warunung!", TMessageBoxStyle::mbWarningYesNo))
         return std::nullopt;
     const std::string Tag = FormatTag(Options.SourceFileName);
@@ -62,11 +65,10 @@ std::optional<MemberFormat> Check(const TExportOptions& Options,
                        "Fehler", TMessageBoxStyle::mbError);
         return std::nullopt;
     }
-    if (!Options.Separator) {
-        ShowMessageBox("Bitte geben Sie ein Trennzeichen für die Felder an!", "Fehler",
-                       TMessageBoxStyle::mbError);
+    const auto Byte = SeparatorByte(Options.Separator, ShowMessageBox);
+    if (!Byte)
         return std::nullopt;
-    }
+    Separator = *Byte;
     return Format;
 }
 
@@ -177,7 +179,8 @@ void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const 
 
 TExportOutcome ExportMemberFile(const TExportOptions& Options,
                                 const TShowMessageBox& ShowMessageBox) {
-    const auto Format = Check(Options, ShowMessageBox);
+    char S = 0;
+    const auto Format = Check(Options, ShowMessageBox, S);
     if (!Format)
         return TExportOutcome::eoStoppedAtCheck;
     // An empty target name would otherwise only fail after the source (and
@@ -185,7 +188,6 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
     if (!Options.ToStandardOutput && Options.TargetFileName.empty())
         throw EInOutError(EINVAL);
 
-    const char S = *Options.Separator;
     const TColumns Columns{*Format == mfMGB && Options.WithRateName,
                            *Format == mfMGB && Options.WithRateAmount, Options.WithPaid};
 

@@ -4,14 +4,14 @@
 #include "MessageBox.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 struct TExportOptions {
     std::string SourceFileName;
     std::string TargetFileName;
-    // The Windows-1252 byte that parts the columns; empty when the user gave none.
-    std::optional<char> Separator = ';';
+    // The separator as the user typed it (UTF-8); after its checks the export
+    // takes it as the one Windows-1252 byte that parts the columns.
+    std::string Separator = ";";
     bool WithFieldNames = false;
     bool WithRateName = false;   // .MGB sources only
     bool WithRateAmount = false; // .MGB sources only

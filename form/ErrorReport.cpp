@@ -24,3 +24,9 @@ std::string ProgramTitle(const std::string& ProgramPath) {
 TErrorReport ErrorReportFor(const std::string& What, const std::string& ProgramPath) {
     return {WithFullStop(What), ProgramTitle(ProgramPath)};
 }
+
+void ShowErrorReport(const std::exception& Failure, const std::string& ProgramPath,
+                     const TShowMessageBox& ShowMessageBox) {
+    const TErrorReport Report = ErrorReportFor(Failure.what(), ProgramPath);
+    ShowMessageBox(Report.Text, Report.Caption, TMessageBoxStyle::mbError);
+}

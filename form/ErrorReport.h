@@ -2,6 +2,9 @@
 // raised out of an export becomes a text and a caption of its own.
 #pragma once
 
+#include "MessageBox.h"
+
+#include <exception>
 #include <string>
 
 // The report ends a text with a full stop when its last character sorts
@@ -22,3 +25,8 @@ struct TErrorReport {
 // What the report of a failure with the text What shows, for the program
 // started as ProgramPath.
 TErrorReport ErrorReportFor(const std::string& What, const std::string& ProgramPath);
+
+// Shows the report of a failure raised out of an event handler: its text,
+// the program's title as caption, an error icon and OK.
+void ShowErrorReport(const std::exception& Failure, const std::string& ProgramPath,
+                     const TShowMessageBox& ShowMessageBox);

@@ -28,9 +28,6 @@ private:
     // every text of the program, whatever the user's locale.
     QTranslator FQtTexts;
     TShowMessageBox FShowMessageBox;
+    std::string FProgramPath;
     std::string FTitle;
 };
-
-// The error report of the running TApplication. A handler that catches a
-// failure hands it here, so it is reported once, by the application.
-void ReportHandlerFailure(const std::exception& E);

@@ -1,175 +1,198 @@
 #include "UMainform.h"
 
-#include "Application.h"
-#include "Cp1252.h"
+#include "FileOpenDialog.h"
+#include "FormFonts.h"
 #include "Glyphs.h"
 #include "QtMessageBox.h"
-#include "TextExport.h"
 #include "WindowFrame.h"
 
 #include <QCloseEvent>
-#include <QFontDatabase>
-#include <QFontInfo>
-#include <QPainter>
+#include <QCoreApplication>
 #include <QShowEvent>
-#include <QStyle>
-#include <QStyleOption>
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <utility>
 
 namespace {
 
-// Debian's fonts-wine has a bitmap "MS Sans Serif" with the metrics of the
-// Windows font, but installs it outside fontconfig's folders.
-constexpr const char* WineSansSerif = "/usr/share/wine/fonts/ms_sans_serif.ttf";
-const QString FormFamily = QStringLiteral("MS Sans Serif");
-
-bool HasFormFamily() {
-    if (QFontDatabase::families().contains(FormFamily))
-        return true;
-    const int Id = QFontDatabase::addApplicationFont(QString::fromLatin1(WineSansSerif));
-    return Id >= 0 && QFontDatabase::applicationFontFamilies(Id).contains(FormFamily);
+QString Caption(TControlId Id) {
+    return QString::fromUtf8(DesignOf(Id).Caption);
 }
 
-} // namespace
-
-QFont FormFont() {
-    if (HasFormFamily())
-        return QFont(FormFamily, 8);
-    // 8 pt at 96 pixels per inch: a character height of 11 pixels.
-    QFont Font(QStringLiteral("Liberation Sans"));
-    Font.setPixelSize(11);
-    return Font;
+std::string ProgramPath() {
+    const QStringList Arguments = QCoreApplication::arguments();
+    return Arguments.isEmpty() ? std::string() : Arguments.constFirst().toStdString();
 }
-
-QFont Button1Font() {
-    return QFont(QStringLiteral("Arial"), 10);
-}
-
-TAccelLabel::TAccelLabel(const QString& Text, QWidget* Parent) : QLabel(Text, Parent) {
-    setAlignment(Qt::AlignLeft | Qt::AlignTop);
-}
-
-QString TAccelLabel::DisplayText() const {
-    QString Shown;
-    const QString Source = text();
-    for (qsizetype I = 0; I < Source.size(); ++I) {
-        if (Source[I] == u'&' && I + 1 < Source.size())
-            ++I;
-        Shown += Source[I];
-    }
-    return Shown;
-}
-
-void TAccelLabel::paintEvent(QPaintEvent*) {
-    QPainter Painter(this);
-    style()->drawItemText(&Painter, contentsRect(),
-                          static_cast<int>(alignment()) | Qt::TextShowMnemonic, palette(),
-                          isEnabled(), text(), foregroundRole());
-}
-
-namespace {
-
-struct TDesign {
-    const QWidget* Control;
-    QRect Rect;
-};
 
 } // namespace
 
 TMainform::TMainform(TShowMessageBox ShowMessageBox, std::unique_ptr<TOpenDialog> OpenDialog,
                      QWidget* Parent)
-    : QDialog(Parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), Edit1(this),
-      Label1(QStringLiteral("&Mitglieder-Datei:"), this),
-      Button1(QStringLiteral("\u2022\u2022\u2022"), this),
-      OpenDialog1(OpenDialog ? std::move(OpenDialog) : std::make_unique<TFileOpenDialog>()),
-      Label2(QStringLiteral("&Ziel-Datei:"), this), Edit2(this),
-      RadioButton1(
-          QStringLiteral("Feldbeschriftungen in erster Zeile der Textdatei, danach die Daten."),
-          this),
-      RadioButton2(QStringLiteral("Nur die Daten exportieren."), this),
-      Label3(QStringLiteral("Trennzeichen für Felder: "), this), Edit3(QStringLiteral(";"), this),
-      CheckBox1(QStringLiteral("\"Bezahlt\"-Spalte (für Beiträge) mit exportieren."), this),
-      BitBtn1(OkGlyph(), QStringLiteral("OK"), this),
-      BitBtn2(CancelGlyph(), QStringLiteral("Abbrechen"), this),
-      CheckBox2(QStringLiteral("Beitragssatz (Bezeichnung) mit exportieren. (ab Version 4.2)"),
-                this),
-      CheckBox3(QStringLiteral("Beitragssatz (Betrag) mit exportieren. (ab Version 4.2)"), this),
-      FShowMessageBox(ShowMessageBox ? std::move(ShowMessageBox)
-                                     : TShowMessageBox(QtShowMessageBox)) {
-    setWindowTitle(QStringLiteral("Tolmarix-Mitgliederdatei exportieren"));
+    : QDialog(Parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      FModel(ShowMessageBox ? std::move(ShowMessageBox) : TShowMessageBox(QtShowMessageBox),
+             OpenDialog ? std::move(OpenDialog) : std::make_unique<TFileOpenDialog>(this),
+             ProgramPath()),
+      Edit1(this), Label1(Caption(TControlId::ciLabel1), this),
+      Button1(Caption(TControlId::ciButton1), this), Label2(Caption(TControlId::ciLabel2), this),
+      Edit2(this), RadioButton1(Caption(TControlId::ciRadioButton1), this),
+      RadioButton2(Caption(TControlId::ciRadioButton2), this),
+      Label3(Caption(TControlId::ciLabel3), this), Edit3(this),
+      CheckBox1(Caption(TControlId::ciCheckBox1), this),
+      BitBtn1(OkGlyph(), Caption(TControlId::ciBitBtn1), this),
+      BitBtn2(CancelGlyph(), Caption(TControlId::ciBitBtn2), this),
+      CheckBox2(Caption(TControlId::ciCheckBox2), this),
+      CheckBox3(Caption(TControlId::ciCheckBox3), this) {
+    setWindowTitle(QString::fromUtf8(MainformDesign.Caption));
     setWindowIcon(ProgramIcon());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-
     // The names the window declares them by, for tests and accessibility tools.
-    const std::pair<QWidget*, const char*> Names[] = {{&Edit1, "Edit1"},
-                                                      {&Label1, "Label1"},
-                                                      {&Button1, "Button1"},
-                                                      {&Label2, "Label2"},
-                                                      {&Edit2, "Edit2"},
-                                                      {&RadioButton1, "RadioButton1"},
-                                                      {&RadioButton2, "RadioButton2"},
-                                                      {&Label3, "Label3"},
-                                                      {&Edit3, "Edit3"},
-                                                      {&CheckBox1, "CheckBox1"},
-                                                      {&BitBtn1, "BitBtn1"},
-                                                      {&BitBtn2, "BitBtn2"},
-                                                      {&CheckBox2, "CheckBox2"},
-                                                      {&CheckBox3, "CheckBox3"}};
-    for (const auto& [Control, Name] : Names)
-        Control->setObjectName(QString::fromLatin1(Name));
-    setObjectName(QStringLiteral("Mainform"));
+    setObjectName(QString::fromUtf8(MainformDesign.Name));
+    for (const TControlDesign& Design : ControlDesigns) {
+        QWidget* Widget = Control(Design.Id);
+        Widget->setObjectName(QString::fromUtf8(Design.Name));
+        if (auto* Edit = qobject_cast<QLineEdit*>(Widget); Edit && Design.MaxLength > 0)
+            Edit->setMaxLength(Design.MaxLength);
+        if (Design.FocusTarget)
+            static_cast<QLabel*>(Widget)->setBuddy(Control(*Design.FocusTarget));
+    }
 
-    Label1.setBuddy(&Edit1);
-    Edit3.setMaxLength(1);
-    RadioButton2.setChecked(true);
     for (QPushButton* Button : {&BitBtn1, &BitBtn2}) {
-        Button->setIconSize(QSize(GlyphSize, GlyphSize));
+        Button->setIconSize(QSize(GlyphDesignSize, GlyphDesignSize));
         Button->setAutoDefault(true);
     }
     Button1.setAutoDefault(true);
-    BitBtn1.setDefault(true);
+    static_cast<QPushButton*>(Control(MainformDesign.DefaultButton))->setDefault(true);
 
     // Qt's own chain as well, for anything that walks it directly.
-    const auto Stops =
-        std::vector<QWidget*>{&Edit1,     &Button1, &Edit2,   &RadioButton1, &RadioButton2, &Edit3,
-                              &CheckBox1, &BitBtn1, &BitBtn2, &CheckBox2,    &CheckBox3};
-    for (std::size_t I = 1; I < Stops.size(); ++I)
-        setTabOrder(Stops[I - 1], Stops[I]);
+    for (std::size_t I = 1; I < TabOrder.size(); ++I)
+        setTabOrder(Control(TabOrder[I - 1]), Control(TabOrder[I]));
 
-    connect(&Button1, &QPushButton::clicked, this, [this] { Dispatch(&TMainform::Button1Click); });
-    connect(&BitBtn1, &QPushButton::clicked, this, [this] { Dispatch(&TMainform::BitBtn1Click); });
-    connect(&BitBtn2, &QPushButton::clicked, this, [this] { Dispatch(&TMainform::BitBtn2Click); });
+    ShowModel();
+    BindControls();
+    connect(&Button1, &QPushButton::clicked, this, &TMainform::Button1Click);
+    connect(&BitBtn1, &QPushButton::clicked, this, &TMainform::BitBtn1Click);
+    connect(&BitBtn2, &QPushButton::clicked, this, &TMainform::BitBtn2Click);
 
     ApplyFonts(FormFont(), Button1Font());
-    move(FormLeft, FormTop);
-    Edit1.setFocus(Qt::OtherFocusReason);
+    move(MainformDesign.Left, MainformDesign.Top);
+    Control(MainformDesign.FirstFocus)->setFocus(Qt::OtherFocusReason);
 }
 
 TMainform::~TMainform() = default;
 
+QWidget* TMainform::Control(TControlId Id) {
+    return const_cast<QWidget*>(std::as_const(*this).Control(Id));
+}
+
+const QWidget* TMainform::Control(TControlId Id) const {
+    switch (Id) {
+    case TControlId::ciEdit1:
+        return &Edit1;
+    case TControlId::ciLabel1:
+        return &Label1;
+    case TControlId::ciButton1:
+        return &Button1;
+    case TControlId::ciLabel2:
+        return &Label2;
+    case TControlId::ciEdit2:
+        return &Edit2;
+    case TControlId::ciRadioButton1:
+        return &RadioButton1;
+    case TControlId::ciRadioButton2:
+        return &RadioButton2;
+    case TControlId::ciLabel3:
+        return &Label3;
+    case TControlId::ciEdit3:
+        return &Edit3;
+    case TControlId::ciCheckBox1:
+        return &CheckBox1;
+    case TControlId::ciBitBtn1:
+        return &BitBtn1;
+    case TControlId::ciBitBtn2:
+        return &BitBtn2;
+    case TControlId::ciCheckBox2:
+        return &CheckBox2;
+    case TControlId::ciCheckBox3:
+        return &CheckBox3;
+    }
+    return nullptr;
+}
+
+std::optional<TControlId> TMainform::IdOf(const QWidget* Widget) const {
+    for (const TControlDesign& Design : ControlDesigns)
+        if (Control(Design.Id) == Widget)
+            return Design.Id;
+    return std::nullopt;
+}
+
+void TMainform::BindControls() {
+    // The user's edits go to the model as they happen.
+    const std::pair<QLineEdit*, std::string TMainformModel::*> Edits[] = {
+        {&Edit1, &TMainformModel::Edit1},
+        {&Edit2, &TMainformModel::Edit2},
+        {&Edit3, &TMainformModel::Edit3}};
+    for (const auto& [Edit, Field] : Edits)
+        connect(Edit, &QLineEdit::textChanged, this,
+                [this, Field](const QString& Text) { FModel.*Field = Text.toStdString(); });
+    const std::pair<QCheckBox*, bool TMainformModel::*> Boxes[] = {
+        {&CheckBox1, &TMainformModel::CheckBox1},
+        {&CheckBox2, &TMainformModel::CheckBox2},
+        {&CheckBox3, &TMainformModel::CheckBox3}};
+    for (const auto& [Box, Field] : Boxes)
+        connect(Box, &QCheckBox::toggled, this,
+                [this, Field](bool Ticked) { FModel.*Field = Ticked; });
+    for (const TControlId Id : {TControlId::ciRadioButton1, TControlId::ciRadioButton2})
+        connect(static_cast<QRadioButton*>(Control(Id)), &QRadioButton::toggled, this,
+                [this, Id](bool Selected) {
+                    if (Selected)
+                        FModel.Select(Id);
+                });
+}
+
+void TMainform::ShowModel() {
+    // Only what differs, so an edit keeps its cursor and selection.
+    const std::pair<QLineEdit*, const std::string*> Edits[] = {
+        {&Edit1, &FModel.Edit1}, {&Edit2, &FModel.Edit2}, {&Edit3, &FModel.Edit3}};
+    for (const auto& [Edit, Text] : Edits)
+        if (const QString Shown = QString::fromStdString(*Text); Edit->text() != Shown)
+            Edit->setText(Shown);
+    (FModel.RadioButton1() ? RadioButton1 : RadioButton2).setChecked(true);
+    CheckBox1.setChecked(FModel.CheckBox1);
+    CheckBox2.setChecked(FModel.CheckBox2);
+    CheckBox3.setChecked(FModel.CheckBox3);
+}
+
+void TMainform::Click(TControlId Button) {
+    const TWindowAfter After = FModel.Click(Button);
+    ShowModel();
+    if (After == TWindowAfter::waCloses)
+        close();
+}
+
+void TMainform::Button1Click() {
+    Click(TControlId::ciButton1);
+}
+
+void TMainform::BitBtn1Click() {
+    Click(TControlId::ciBitBtn1);
+}
+
+void TMainform::BitBtn2Click() {
+    Click(TControlId::ciBitBtn2);
+}
+
 QRect TMainform::DesignRect(const QWidget* Control) const {
-    const TDesign Designs[] = {
-        {&Label1, {16, 16, 76, 13}},         {&Edit1, {96, 13, 241, 21}},
-        {&Button1, {338, 13, 23, 21}},       {&Label2, {16, 45, 48, 13}},
-        {&Edit2, {96, 40, 265, 21}},         {&Label3, {16, 72, 118, 13}},
-        {&Edit3, {137, 69, 24, 21}},         {&RadioButton1, {16, 96, 345, 17}},
-        {&RadioButton2, {16, 112, 345, 17}}, {&CheckBox2, {16, 144, 345, 17}},
-        {&CheckBox3, {16, 160, 345, 17}},    {&CheckBox1, {16, 176, 345, 17}},
-        {&BitBtn1, {92, 208, 81, 25}},       {&BitBtn2, {196, 208, 89, 25}},
-    };
-    for (const TDesign& Design : Designs)
-        if (Design.Control == Control)
-            return Design.Rect;
-    return {};
+    const auto Id = IdOf(Control);
+    if (!Id)
+        return {};
+    const TDesignRect& Rect = DesignOf(*Id).Rect;
+    return {Rect.Left, Rect.Top, Rect.Width, Rect.Height};
 }
 
 double TMainform::NeededScale() const {
-    // The layout was made for 96 pixels per inch.
-    double Needed = std::max(1.0, logicalDpiY() / 96.0);
+    double Needed =
+        std::max(1.0, logicalDpiY() / static_cast<double>(MainformDesign.PixelsPerInch));
     auto Require = [&Needed](int Width, int Room) {
         Needed = std::max(Needed, static_cast<double>(Width) / Room);
     };
@@ -200,91 +223,22 @@ void TMainform::ApplyFonts(const QFont& Font, const QFont& ButtonFont) {
 
 void TMainform::PlaceControls() {
     auto Scaled = [this](int Value) { return static_cast<int>(std::lround(Value * FScale)); };
-    for (QObject* Child : children()) {
-        auto* Control = qobject_cast<QWidget*>(Child);
-        if (!Control)
-            continue;
-        const QRect Rect = DesignRect(Control);
-        if (Rect.isNull())
-            continue;
-        Control->setGeometry(Scaled(Rect.left()), Scaled(Rect.top()), Scaled(Rect.width()),
-                             Scaled(Rect.height()));
-    }
-    setFixedSize(Scaled(ClientWidth), Scaled(ClientHeight));
-}
-
-std::vector<QWidget*> TMainform::TabStops() {
-    return {
-        &Edit1,     &Button1,
-        &Edit2,     RadioButton1.isChecked() ? static_cast<QWidget*>(&RadioButton1) : &RadioButton2,
-        &Edit3,     &CheckBox1,
-        &BitBtn1,   &BitBtn2,
-        &CheckBox2, &CheckBox3};
+    for (const TControlDesign& Design : ControlDesigns)
+        Control(Design.Id)->setGeometry(Scaled(Design.Rect.Left), Scaled(Design.Rect.Top),
+                                        Scaled(Design.Rect.Width), Scaled(Design.Rect.Height));
+    setFixedSize(Scaled(MainformDesign.ClientWidth), Scaled(MainformDesign.ClientHeight));
 }
 
 bool TMainform::focusNextPrevChild(bool Next) {
     // The radio pair is one stop, always at the selected button; Qt would
     // stop at the last focused one, and at both before either had the focus.
-    const std::vector<QWidget*> Stops = TabStops();
-    QWidget* Current = focusWidget();
-    if (Current == &RadioButton1 || Current == &RadioButton2)
-        Current = Stops[3];
-    const auto Found = std::find(Stops.begin(), Stops.end(), Current);
-    const std::ptrdiff_t Count = static_cast<std::ptrdiff_t>(Stops.size());
-    std::ptrdiff_t Index = Found == Stops.end() ? (Next ? -1 : 0) : Found - Stops.begin();
-    Index = ((Index + (Next ? 1 : -1)) % Count + Count) % Count;
-    Stops[static_cast<std::size_t>(Index)]->setFocus(Next ? Qt::TabFocusReason
-                                                          : Qt::BacktabFocusReason);
+    const TControlId To = NextTabStop(IdOf(focusWidget()), Next, FModel.RadioButton1());
+    Control(To)->setFocus(Next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
-void TMainform::Dispatch(void (TMainform::*Handler)()) {
-    try {
-        (this->*Handler)();
-    } catch (const std::exception& E) {
-        ReportHandlerFailure(E);
-    }
-}
-
-void TMainform::Button1Click() {
-    if (!OpenDialog1->Execute(this))
-        return;
-    Edit1.setText(OpenDialog1->FileName());
-    Edit2.setText(Edit1.text() + QStringLiteral(".TXT"));
-}
-
-void TMainform::BitBtn1Click() {
-    TExportOptions Options;
-    Options.SourceFileName = Edit1.text().toStdString();
-    Options.TargetFileName = Edit2.text().toStdString();
-    const QList<uint> Separator = Edit3.text().toUcs4();
-    if (Separator.isEmpty())
-        Options.Separator = std::nullopt;
-    else {
-        Options.Separator = Cp1252FromCodePoint(static_cast<char32_t>(Separator.constFirst()));
-        // The edit takes any character; the text file holds Windows-1252 bytes.
-        if (!Options.Separator) {
-            FShowMessageBox("Das Trennzeichen \"" + Edit3.text().left(1).toStdString() +
-                                "\" gibt es im Windows-Zeichensatz (Windows-1252) nicht. Bitte "
-                                "geben Sie ein anderes Trennzeichen an!",
-                            "Fehler", TMessageBoxStyle::mbError);
-            return;
-        }
-    }
-    Options.WithFieldNames = RadioButton1.isChecked();
-    Options.WithPaid = CheckBox1.isChecked();
-    Options.WithRateName = CheckBox2.isChecked();
-    Options.WithRateAmount = CheckBox3.isChecked();
-    if (ExportMemberFile(Options, FShowMessageBox) == TExportOutcome::eoCompleted)
-        close();
-}
-
-void TMainform::BitBtn2Click() {
-    close();
-}
-
 void TMainform::reject() {
-    BitBtn2.click();
+    static_cast<QPushButton*>(Control(MainformDesign.CancelButton))->click();
 }
 
 void TMainform::closeEvent(QCloseEvent* Event) {

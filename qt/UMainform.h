@@ -1,65 +1,50 @@
-// The main window: pick a member file, name the text file, choose separator
-// and columns, export with OK or leave with Abbrechen.
+// The main window in Qt: a view over TMainformModel. It lays the controls out
+// as MainformDesign says, shows the model's fields in them, writes the user's
+// edits back, and hands every button press to the model.
 #pragma once
 
+#include "AccelLabel.h"
+#include "MainformModel.h"
 #include "MessageBox.h"
 #include "OpenDialog.h"
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QString>
 #include <memory>
-#include <vector>
-
-// A label that always shows its accelerator letter underlined and never the
-// "&", also when, like "&Ziel-Datei:", it has no control to focus.
-class TAccelLabel : public QLabel {
-    Q_OBJECT
-public:
-    TAccelLabel(const QString& Text, QWidget* Parent);
-
-    // The text as shown: "&&" gives "&", a single "&" disappears.
-    QString DisplayText() const;
-
-protected:
-    void paintEvent(QPaintEvent* Event) override;
-};
-
-// The font the window is laid out for: "MS Sans Serif" 8 pt, loaded from
-// Wine's fonts when the system does not have it; without that, the
-// metric-compatible Liberation Sans at the same character height.
-QFont FormFont();
-QFont Button1Font();
+#include <optional>
 
 class TMainform : public QDialog {
     Q_OBJECT
 public:
+    // Without a message box or dialog the real ones are used.
     explicit TMainform(TShowMessageBox ShowMessageBox = nullptr,
                        std::unique_ptr<TOpenDialog> OpenDialog = nullptr,
                        QWidget* Parent = nullptr);
     ~TMainform() override;
 
-    // The window as laid out: client size and the controls' rectangles are
-    // for 96 pixels per inch and the form font; ApplyFonts scales them when
-    // the text needs more room, so that no caption is clipped.
-    static constexpr int ClientWidth = 377;
-    static constexpr int ClientHeight = 249;
-    static constexpr int FormLeft = 192;
-    static constexpr int FormTop = 107;
+    // The window as laid out is for 96 pixels per inch and the form font;
+    // ApplyFonts scales it when the text needs more room, so that no caption
+    // is clipped.
     void ApplyFonts(const QFont& Font, const QFont& ButtonFont);
     double Scale() const noexcept { return FScale; }
     // The rectangle a control was laid out at, before scaling.
     QRect DesignRect(const QWidget* Control) const;
 
+    // What the controls hold and what the buttons do.
+    const TMainformModel& Model() const noexcept { return FModel; }
+
+private:
+    // Declared before the controls: they show it from the start.
+    TMainformModel FModel;
+
+public:
     // The controls in the order the window declares them.
     QLineEdit Edit1;
     TAccelLabel Label1;
     QPushButton Button1;
-    std::unique_ptr<TOpenDialog> OpenDialog1;
     TAccelLabel Label2;
     QLineEdit Edit2;
     QRadioButton RadioButton1;
@@ -71,9 +56,6 @@ public:
     QPushButton BitBtn2;
     QCheckBox CheckBox2;
     QCheckBox CheckBox3;
-
-    // The focus stops in tab order; of the radio pair only the selected one.
-    std::vector<QWidget*> TabStops();
 
 public slots:
     void Button1Click();
@@ -89,11 +71,14 @@ protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
+    QWidget* Control(TControlId Id);
+    const QWidget* Control(TControlId Id) const;
+    std::optional<TControlId> IdOf(const QWidget* Widget) const;
+    void BindControls();
+    void ShowModel();
+    void Click(TControlId Button);
     void PlaceControls();
     double NeededScale() const;
-    // Runs a handler; a failure it raises goes to the application's error report.
-    void Dispatch(void (TMainform::*Handler)());
 
-    TShowMessageBox FShowMessageBox;
     double FScale = 1.0;
 };

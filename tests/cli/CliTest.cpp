@@ -252,6 +252,19 @@ TEST_F(CliTest, ChecksEndWithStatusOneAndTheirMessage) {
          "also keine gültige Mitgliederdatei!\n"},
         {{"-s", "", "M.MGL", "neu.TXT"},
          "Fehler: Bitte geben Sie ein Trennzeichen für die Felder an!\n"},
+        // A separator the export cannot write is the export's check, after the
+        // other four, as in the window (no longer a usage error with 64).
+        {{"-s", "漢", "M.MGL", "neu.TXT"},
+         "Fehler: Das Trennzeichen \"漢\" gibt es im Windows-Zeichensatz (Windows-1252) nicht. "
+         "Bitte geben Sie ein anderes Trennzeichen an!\n"},
+        {{"-s", "ab", "M.MGL", "neu.TXT"},
+         "Fehler: Bitte geben Sie nur ein einziges Zeichen als Trennzeichen für die Felder an!\n"},
+        {{"-s", "\xE4", "M.MGL", "neu.TXT"}, // not UTF-8
+         "Fehler: Das Trennzeichen \"\uFFFD\" gibt es im Windows-Zeichensatz (Windows-1252) "
+         "nicht. Bitte geben Sie ein anderes Trennzeichen an!\n"},
+        {{"-s", "ab", "x.txt", "neu.TXT"},
+         "Fehler: Die Quelldatei endet weder auf .MGL noch auf .MGB, ist "
+         "also keine gültige Mitgliederdatei!\n"},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(testing::PrintToString(C.Args));
@@ -328,14 +341,7 @@ TEST_F(CliTest, RateFileMessageAndFallback) {
 // Bad usage ends with status 64 before anything is read or written.
 TEST_F(CliTest, BadUsageEndsWithStatus64) {
     const std::vector<std::string> Cases[] = {
-        {},
-        {"M.MGL", "a.TXT", "b.TXT"},
-        {"-x", "M.MGL"},
-        {"--unbekannt", "M.MGL"},
-        {"M.MGL", "-s"},
-        {"-s", "漢", "M.MGL", "neu.TXT"}, // Windows-1252 has no byte for it
-        {"-s", "ab", "M.MGL", "neu.TXT"},
-        {"-s", "\xE4", "M.MGL", "neu.TXT"}, // not UTF-8
+        {}, {"M.MGL", "a.TXT", "b.TXT"}, {"-x", "M.MGL"}, {"--unbekannt", "M.MGL"}, {"M.MGL", "-s"},
     };
     for (const auto& Args : Cases) {
         SCOPED_TRACE(testing::PrintToString(Args));

@@ -2,6 +2,7 @@
 // the bytes of the target, and how it protects the member file and behaves
 // when a file fails.
 #include "TextExport.h"
+#include "Cp1252.h"
 #include "Fixtures.h"
 #include "InOutError.h"
 #include "MessageBoxLog.h"
@@ -33,6 +34,12 @@ const TMessage M4{"Die Quelldatei endet weder auf .MGL noch auf .MGB, ist also k
                   "Fehler", TMessageBoxStyle::mbError};
 const TMessage NoSeparator{"Bitte geben Sie ein Trennzeichen für die Felder an!", "Fehler",
                            TMessageBoxStyle::mbError};
+const TMessage TwoSeparators{
+    "Bitte geben Sie nur ein einziges Zeichen als Trennzeichen für die Felder an!", "Fehler",
+    TMessageBoxStyle::mbError};
+const TMessage ArrowSeparator{"Das Trennzeichen \"→\" gibt es im Windows-Zeichensatz "
+                              "(Windows-1252) nicht. Bitte geben Sie ein anderes Trennzeichen an!",
+                              "Fehler", TMessageBoxStyle::mbError};
 const TMessage RateMessage{"Die Beitragssätze ließen sich nicht einlesen!", "Fehler",
                            TMessageBoxStyle::mbError};
 
@@ -73,8 +80,8 @@ struct TCheckCase {
     const char* Label;
     std::string Source;
     std::string Target;
-    std::optional<char> Separator;
-    bool Answer; // to the overwrite question
+    std::string Separator; // as typed
+    bool Answer;           // to the overwrite question
     std::vector<TMessage> Messages;
     TExportOutcome Outcome;
 };
@@ -82,52 +89,63 @@ struct TCheckCase {
 TEST(ExportChecks, StopAtTheFirstFailingCheckAndTouchNothing) {
     using enum TExportOutcome;
     const TCheckCase Cases[] = {
-        {"same names", "a.MGL", "a.MGL", ';', true, {M1}, eoStoppedAtCheck},
-        {"both empty", "", "", ';', true, {M1}, eoStoppedAtCheck},
-        {"same names before the separator",
-         "a.MGL",
-         "a.MGL",
-         std::nullopt,
-         true,
-         {M1},
-         eoStoppedAtCheck},
-        {"source empty", "", "neu.TXT", ';', true, {M2}, eoStoppedAtCheck},
-        {"source missing", "fehlt.MGL", "neu.TXT", ';', true, {M2}, eoStoppedAtCheck},
-        {"source is a folder", "ordner.MGL", "neu.TXT", ';', true, {M2}, eoStoppedAtCheck},
-        {"missing source before format", "fehlt.txt", "alt.TXT", ';', true, {M2}, eoStoppedAtCheck},
-        {"target exists, No", "a.MGL", "alt.TXT", ';', false, {M3}, eoStoppedAtCheck},
-        {"same file, other text, No", "a.MGL", "./a.MGL", ';', false, {M3}, eoStoppedAtCheck},
+        {"same names", "a.MGL", "a.MGL", ";", true, {M1}, eoStoppedAtCheck},
+        {"both empty", "", "", ";", true, {M1}, eoStoppedAtCheck},
+        {"same names before the separator", "a.MGL", "a.MGL", "", true, {M1}, eoStoppedAtCheck},
+        {"source empty", "", "neu.TXT", ";", true, {M2}, eoStoppedAtCheck},
+        {"source missing", "fehlt.MGL", "neu.TXT", ";", true, {M2}, eoStoppedAtCheck},
+        {"source is a folder", "ordner.MGL", "neu.TXT", ";", true, {M2}, eoStoppedAtCheck},
+        {"missing source before format", "fehlt.txt", "alt.TXT", ";", true, {M2}, eoStoppedAtCheck},
+        {"target exists, No", "a.MGL", "alt.TXT", ";", false, {M3}, eoStoppedAtCheck},
+        {"same file, other text, No", "a.MGL", "./a.MGL", ";", false, {M3}, eoStoppedAtCheck},
         {"target exists, Yes, not a member file",
          "x.txt",
          "alt.TXT",
-         ';',
+         ";",
          true,
          {M3, M4},
          eoStoppedAtCheck},
         {"target exists, No, not a member file",
          "x.txt",
          "alt.TXT",
-         ';',
+         ";",
          false,
          {M3},
          eoStoppedAtCheck},
-        {"not a member file", "x.txt", "neu.TXT", ';', true, {M4}, eoStoppedAtCheck},
-        {"MGL plus a letter", "x.MGLX", "neu.TXT", ';', true, {M4}, eoStoppedAtCheck},
-        {"name shorter than three", "GL", "neu.TXT", ';', true, {M4}, eoStoppedAtCheck},
-        {"format before separator", "x.txt", "neu.TXT", std::nullopt, true, {M4}, eoStoppedAtCheck},
-        {"no separator", "a.MGL", "neu.TXT", std::nullopt, true, {NoSeparator}, eoStoppedAtCheck},
+        {"not a member file", "x.txt", "neu.TXT", ";", true, {M4}, eoStoppedAtCheck},
+        {"MGL plus a letter", "x.MGLX", "neu.TXT", ";", true, {M4}, eoStoppedAtCheck},
+        {"name shorter than three", "GL", "neu.TXT", ";", true, {M4}, eoStoppedAtCheck},
+        {"format before separator", "x.txt", "neu.TXT", "", true, {M4}, eoStoppedAtCheck},
+        {"no separator", "a.MGL", "neu.TXT", "", true, {NoSeparator}, eoStoppedAtCheck},
         {"no separator after Yes",
          "a.MGL",
          "alt.TXT",
-         std::nullopt,
+         "",
          true,
          {M3, NoSeparator},
          eoStoppedAtCheck},
-        {"target missing", "a.MGL", "neu.TXT", ';', false, {}, eoCompleted},
-        {"lower-case extension", "a.mgl", "neu.TXT", ';', false, {}, eoCompleted},
-        {"mixed-case MGB", "b.MgB", "neu.TXT", ';', false, {}, eoCompleted},
-        {"MGL without a dot", "LISTEMGL", "neu.TXT", ';', false, {}, eoCompleted},
-        {"target exists, Yes", "a.MGL", "alt.TXT", ';', true, {M3}, eoCompleted},
+        // Every separator the export cannot write is refused by one rule, after
+        // the four checks, whichever front end typed it.
+        {"format before a foreign separator",
+         "x.txt",
+         "neu.TXT",
+         "→",
+         true,
+         {M4},
+         eoStoppedAtCheck},
+        {"foreign separator after Yes",
+         "a.MGL",
+         "alt.TXT",
+         "→",
+         true,
+         {M3, ArrowSeparator},
+         eoStoppedAtCheck},
+        {"two separators", "a.MGL", "neu.TXT", ";;", true, {TwoSeparators}, eoStoppedAtCheck},
+        {"target missing", "a.MGL", "neu.TXT", ";", false, {}, eoCompleted},
+        {"lower-case extension", "a.mgl", "neu.TXT", ";", false, {}, eoCompleted},
+        {"mixed-case MGB", "b.MgB", "neu.TXT", ";", false, {}, eoCompleted},
+        {"MGL without a dot", "LISTEMGL", "neu.TXT", ";", false, {}, eoCompleted},
+        {"target exists, Yes", "a.MGL", "alt.TXT", ";", true, {M3}, eoCompleted},
     };
     for (const TCheckCase& C : Cases) {
         SCOPED_TRACE(C.Label);
@@ -286,7 +304,7 @@ TEST(ExportBytes, TextsPassThroughUntouched) {
                     Separator + " \r\n";
         WriteBytes(Dir / "T.MGL", Source);
         TExportOptions O = Options(Dir / "T.MGL", Dir / "T.TXT");
-        O.Separator = Separator;
+        O.Separator = Cp1252ToUtf8(std::string(1, Separator));
         O.WithPaid = true;
         TMessageLog Log;
         ASSERT_EQ(ExportMemberFile(O, Log.Box()), TExportOutcome::eoCompleted);

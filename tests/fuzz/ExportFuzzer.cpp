@@ -17,6 +17,7 @@
 #include "FaultInjection.h"
 #include "FuzzSupport.h"
 
+#include "Cp1252.h"
 #include "InOutError.h"
 #include "TextExport.h"
 
@@ -137,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     TExportOptions Options;
     Options.SourceFileName = Source;
     Options.TargetFileName = Target;
-    Options.Separator = In.Separator;
+    Options.Separator = In.Separator ? Cp1252ToUtf8(std::string(1, *In.Separator)) : "";
     Options.WithFieldNames = In.Header;
     Options.WithRateName = In.RateName;
     Options.WithRateAmount = In.RateAmount;

@@ -1,9 +1,13 @@
-// The main window on Qt's offscreen platform: layout, keys, the binding of
-// the controls into the export, and the error report.
+// The main window on Qt's offscreen platform: what is Qt's own, the layout,
+// fonts, keys, focus, drawing, the widgets bound to the form, the dialogs and
+// the application's last line of defence. What the window does is the form's,
+// tested without a toolkit in tests/form.
 #include "Application.h"
-#include "Fixtures.h"
+#include "FakeOpenDialog.h"
+#include "FileOpenDialog.h"
 #include "Glyphs.h"
 #include "InOutError.h"
+#include "MessageBoxLog.h"
 #include "QtMessageBox.h"
 #include "TextExport.h"
 #include "UMainform.h"
@@ -22,11 +26,6 @@
 #include <memory>
 
 namespace {
-
-QByteArray ReadAll(const QString& FileName) {
-    QFile File(FileName);
-    return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-}
 
 bool WriteAll(const QString& FileName, const QByteArray& Bytes) {
     QFile File(FileName);
@@ -91,11 +90,10 @@ private:
 
     QString InFolder(const QString& Name) const { return Folder->filePath(Name); }
 
-    // MITGLIED.MGB with its MITGLIED.BTR beside it, and MITGLIED.MGL.
+    // Member files without members: enough to pass the checks.
     void MakeMemberFiles() {
-        QVERIFY(WriteAll(InFolder("MITGLIED.MGB"), MemberFileBytes(FixtureMembers(), true)));
-        QVERIFY(WriteAll(InFolder("MITGLIED.BTR"), RateFileBytes()));
-        QVERIFY(WriteAll(InFolder("MITGLIED.MGL"), MemberFileBytes(FixtureMembers(), false)));
+        QVERIFY(WriteAll(InFolder("MITGLIED.MGB"), {}));
+        QVERIFY(WriteAll(InFolder("MITGLIED.MGL"), {}));
     }
 
     struct TFields {
@@ -466,34 +464,26 @@ private slots:
         QVERIFY(!QFile::exists(InFolder("ziel.txt")));
     }
 
-    void targetProposal() {
+    // Button1 reaches the form, and the widgets show what it proposes.
+    void browseShowsTheChoice() {
         Show();
-        Dialog->Answers = {QStringLiteral("/daten/MITGLIED.MGB"), QStringLiteral("/daten/alt.mgl"),
-                           std::nullopt};
+        Dialog->Answers = {"/daten/MITGLIED.MGB", std::nullopt};
+        Form->Edit2.setText(QStringLiteral("/tmp/von-hand.csv"));
         QTest::mouseClick(&Form->Button1, Qt::LeftButton);
         QCOMPARE(Form->Edit1.text(), QStringLiteral("/daten/MITGLIED.MGB"));
         QCOMPARE(Form->Edit2.text(), QStringLiteral("/daten/MITGLIED.MGB.TXT"));
-        // A second choice replaces both, also a target edited by hand.
-        Form->Edit2.setText(QStringLiteral("/tmp/von-hand.csv"));
+        QCOMPARE(Form->Model().Edit2, std::string("/daten/MITGLIED.MGB.TXT"));
         QTest::mouseClick(&Form->Button1, Qt::LeftButton);
-        QCOMPARE(Form->Edit1.text(), QStringLiteral("/daten/alt.mgl"));
-        QCOMPARE(Form->Edit2.text(), QStringLiteral("/daten/alt.mgl.TXT"));
-        // Cancel changes nothing.
-        Form->Edit2.setText(QStringLiteral("/tmp/von-hand.csv"));
-        QTest::mouseClick(&Form->Button1, Qt::LeftButton);
-        QCOMPARE(Form->Edit1.text(), QStringLiteral("/daten/alt.mgl"));
-        QCOMPARE(Form->Edit2.text(), QStringLiteral("/tmp/von-hand.csv"));
-        // Each time the dialog was offered the previous choice.
-        QCOMPARE(Dialog->Offered,
-                 (std::vector<QString>{"", "/daten/MITGLIED.MGB", "/daten/alt.mgl"}));
+        QCOMPARE(Form->Edit1.text(), QStringLiteral("/daten/MITGLIED.MGB"));
+        QCOMPARE(Dialog->Offered, (std::vector<std::string>{"", "/daten/MITGLIED.MGB"}));
         QVERIFY(FLog.Calls.empty());
     }
 
     void openDialogSettings() {
         MakeMemberFiles();
         TFileOpenDialog Real;
-        Real.SetFileName(InFolder("MITGLIED.MGB"));
-        const auto Dialog = Real.MakeDialog(nullptr);
+        Real.SetFileName(InFolder("MITGLIED.MGB").toStdString());
+        const auto Dialog = Real.MakeDialog();
         QCOMPARE(Dialog->fileMode(), QFileDialog::ExistingFile);
         QCOMPARE(Dialog->acceptMode(), QFileDialog::AcceptOpen);
         QCOMPARE(Dialog->defaultSuffix(), QStringLiteral("MGL"));
@@ -537,104 +527,63 @@ private slots:
         QCOMPARE(Listed, listed);
     }
 
-    // OK binds every control into the options: the window's file has the
-    // bytes of an export run with the options the controls say.
-    void okBindsEveryOption_data() {
-        QTest::addColumn<QString>("source");
+    // Every widget writes its own field of the form, which OK exports; after
+    // a stop at a check the widgets still show what the user left.
+    void widgetsBindToTheForm_data() {
         QTest::addColumn<bool>("fieldNames");
         QTest::addColumn<bool>("paid");
         QTest::addColumn<bool>("rateName");
         QTest::addColumn<bool>("rateAmount");
         QTest::addColumn<QString>("separator");
-        QTest::addColumn<char>("byte");
-        QTest::newRow("defaults") << "MITGLIED.MGB" << false << false << false << false << ";"
-                                  << ';';
-        QTest::newRow("field names")
-            << "MITGLIED.MGB" << true << false << false << false << ";" << ';';
-        QTest::newRow("paid") << "MITGLIED.MGB" << false << true << false << false << ";" << ';';
-        QTest::newRow("rate name")
-            << "MITGLIED.MGB" << false << false << true << false << ";" << ';';
-        QTest::newRow("rate amount")
-            << "MITGLIED.MGB" << false << false << false << true << ";" << ';';
-        QTest::newRow("all, tab") << "MITGLIED.MGB" << true << true << true << true << "\t" << '\t';
-        QTest::newRow("euro sign")
-            << "MITGLIED.MGB" << true << true << false << false << QString::fromUtf8("€") << '\x80';
-        QTest::newRow("section sign, MGL")
-            << "MITGLIED.MGL" << true << true << true << true << QString::fromUtf8("§") << '\xa7';
+        QTest::newRow("defaults") << false << false << false << false << ";";
+        QTest::newRow("field names") << true << false << false << false << ";";
+        QTest::newRow("paid") << false << true << false << false << ";";
+        QTest::newRow("rate name") << false << false << true << false << ";";
+        QTest::newRow("rate amount") << false << false << false << true << ";";
+        QTest::newRow("all, tab") << true << true << true << true << "\t";
+        QTest::newRow("euro sign") << true << true << false << false << QString::fromUtf8("€");
     }
-    void okBindsEveryOption() {
-        QFETCH(QString, source);
+    void widgetsBindToTheForm() {
         QFETCH(bool, fieldNames);
         QFETCH(bool, paid);
         QFETCH(bool, rateName);
         QFETCH(bool, rateAmount);
         QFETCH(QString, separator);
-        QFETCH(char, byte);
-        MakeMemberFiles();
         Show();
-        Form->Edit1.setText(InFolder(source));
+        Form->Edit1.setText(InFolder("FEHLT.MGL"));
         Form->Edit2.setText(InFolder("ziel.txt"));
         Form->Edit3.setText(separator);
         (fieldNames ? Form->RadioButton1 : Form->RadioButton2).setChecked(true);
         Form->CheckBox1.setChecked(paid);
         Form->CheckBox2.setChecked(rateName);
         Form->CheckBox3.setChecked(rateAmount);
+        const TFields Entered = Fields();
+        const TExportOptions Options = Form->Model().ExportOptions();
+        QCOMPARE(Options.SourceFileName, InFolder("FEHLT.MGL").toStdString());
+        QCOMPARE(Options.TargetFileName, InFolder("ziel.txt").toStdString());
+        QCOMPARE(Options.Separator, separator.toStdString());
+        QCOMPARE(Options.WithFieldNames, fieldNames);
+        QCOMPARE(Options.WithPaid, paid);
+        QCOMPARE(Options.WithRateName, rateName);
+        QCOMPARE(Options.WithRateAmount, rateAmount);
         QTest::mouseClick(&Form->BitBtn1, Qt::LeftButton);
-        QVERIFY(FLog.Calls.empty());
-        QVERIFY(!Form->isVisible()); // a completed export closes the window
-
-        TExportOptions Expected;
-        Expected.SourceFileName = InFolder(source).toStdString();
-        Expected.TargetFileName = InFolder("erwartet.txt").toStdString();
-        Expected.Separator = byte;
-        Expected.WithFieldNames = fieldNames;
-        Expected.WithPaid = paid;
-        Expected.WithRateName = rateName;
-        Expected.WithRateAmount = rateAmount;
-        QVERIFY(ExportMemberFile(Expected, FLog.Box()) == TExportOutcome::eoCompleted);
-        const QByteArray Written = ReadAll(InFolder("ziel.txt"));
-        QVERIFY(Written.contains(byte));
-        QCOMPARE(Written, ReadAll(InFolder("erwartet.txt")));
-    }
-
-    // After a stop at a check the window stays open with every field as left.
-    void checkStopKeepsFields_data() {
-        QTest::addColumn<QString>("source");
-        QTest::addColumn<bool>("targetExists");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("missing source")
-            << "FEHLT.MGL" << false << "Die angegebene Quelldatei existiert nicht!";
-        QTest::newRow("overwrite answered No")
-            << "MITGLIED.MGB" << true
-            << QString::fromUtf8("Eine Datei mit dem Namen der Zieldatei existiert bereits! Soll "
-                                 "diese Datei überschrieben werden?");
-        QTest::newRow("not a member file") << "MITGLIED.BTR" << false
-                                           << QString::fromUtf8("Die Quelldatei endet weder auf "
-                                                                ".MGL noch auf .MGB, ist also "
-                                                                "keine gültige Mitgliederdatei!");
-    }
-    void checkStopKeepsFields() {
-        QFETCH(QString, source);
-        QFETCH(bool, targetExists);
-        QFETCH(QString, message);
-        MakeMemberFiles();
-        if (targetExists)
-            QVERIFY(WriteAll(InFolder("ziel.txt"), "alt\r\n"));
-        Show();
-        const TFields Entered{InFolder(source), InFolder("ziel.txt"), "|", true, true, false, true};
-        Form->Edit1.setText(Entered.Edit1);
-        Form->Edit2.setText(Entered.Edit2);
-        Form->Edit3.setText(Entered.Edit3);
-        Form->RadioButton1.setChecked(true);
-        Form->CheckBox1.setChecked(true);
-        Form->CheckBox3.setChecked(true);
-        Form->BitBtn1.setFocus(Qt::TabFocusReason);
-        QTest::keyClick(&Form->BitBtn1, Qt::Key_Space);
         QCOMPARE(FLog.Calls.size(), std::size_t(1));
-        QCOMPARE(QString::fromStdString(FLog.Calls[0].Text), message);
+        QCOMPARE(FLog.Calls[0].Text, std::string("Die angegebene Quelldatei existiert nicht!"));
         QVERIFY(Form->isVisible());
         VerifyFields(Entered);
-        QCOMPARE(ReadAll(InFolder("ziel.txt")), QByteArray(targetExists ? "alt\r\n" : ""));
+    }
+
+    // A completed export closes the window.
+    void completedExportCloses() {
+        MakeMemberFiles();
+        Show();
+        Form->Edit1.setText(InFolder("MITGLIED.MGL"));
+        Form->Edit2.setText(InFolder("ziel.txt"));
+        Form->RadioButton1.setChecked(true);
+        QTest::mouseClick(&Form->BitBtn1, Qt::LeftButton);
+        QVERIFY(FLog.Calls.empty());
+        QVERIFY(!Form->isVisible());
+        QVERIFY(QFile::exists(InFolder("ziel.txt")));
     }
 
     // An input/output failure goes to the application's error report; the
@@ -655,55 +604,14 @@ private slots:
         VerifyFields(Entered);
     }
 
-    void separatorOutsideWindows1252() {
-        MakeMemberFiles();
-        Show();
-        Form->Edit1.setText(InFolder("MITGLIED.MGL"));
-        Form->Edit2.setText(InFolder("ziel.txt"));
-        Form->Edit3.setText(QString::fromUtf8("→"));
-        QTest::mouseClick(&Form->BitBtn1, Qt::LeftButton);
-        QCOMPARE(FLog.Calls.size(), std::size_t(1));
-        QVERIFY(QString::fromStdString(FLog.Calls[0].Text).contains(QString::fromUtf8("\"→\"")));
-        QVERIFY(QString::fromStdString(FLog.Calls[0].Text).contains("Trennzeichen"));
-        QCOMPARE(FLog.Calls[0].Caption, std::string("Fehler"));
-        QVERIFY(FLog.Calls[0].Style == TMessageBoxStyle::mbError);
-        QVERIFY(Form->isVisible());
-        QVERIFY(!QFile::exists(InFolder("ziel.txt")));
-    }
-
-    void emptySeparatorReachesTheExport() {
-        MakeMemberFiles();
-        Show();
-        Form->Edit1.setText(InFolder("MITGLIED.MGL"));
-        Form->Edit2.setText(InFolder("ziel.txt"));
-        Form->Edit3.clear();
-        QTest::mouseClick(&Form->BitBtn1, Qt::LeftButton);
-        QCOMPARE(FLog.Calls.size(), std::size_t(1));
-        QCOMPARE(QString::fromStdString(FLog.Calls[0].Text),
-                 QString::fromUtf8("Bitte geben Sie ein Trennzeichen für die Felder an!"));
-        QVERIFY(Form->isVisible());
-        QVERIFY(!QFile::exists(InFolder("ziel.txt")));
-    }
-
     void errorReport_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("shown");
+        // The texts of every failure are the form's (tests/form); here only
+        // that the application reports what escapes an event.
         QTest::newRow("file not found") << ENOENT << ""
                                         << "Datei nicht gefunden.";
-        QTest::newRow("invalid name") << EINVAL << "" << QString::fromUtf8("Ungültiger Dateiname.");
-        QTest::newRow("too many open files") << EMFILE << ""
-                                             << "Zu viele offene Dateien.";
-        QTest::newRow("access denied") << EACCES << ""
-                                       << "Zugriff verweigert.";
-        QTest::newRow("read beyond end")
-            << ioReadBeyondEnd << "" << QString::fromUtf8("Lesen über das Dateiende hinaus.");
-        QTest::newRow("by number") << 12345 << ""
-                                   << "E/A-Fehler 12345.";
-        QTest::newRow("ends in !") << 0 << "Abgebrochen!"
-                                   << "Abgebrochen!";
-        QTest::newRow("ends in )") << 0 << "Fehler (intern)"
-                                   << "Fehler (intern)";
         QTest::newRow("ends in umlaut")
             << 0 << QString::fromUtf8("Datenträger") << QString::fromUtf8("Datenträger.");
     }

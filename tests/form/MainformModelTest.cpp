@@ -1,0 +1,342 @@
+// The main window's behaviour without a toolkit: the controls at start, the
+// browse button's proposal, what OK exports and what stays after it, and the
+// error report of a failure.
+#include "MainformModel.h"
+#include "FakeOpenDialog.h"
+#include "InOutError.h"
+#include "MessageBoxLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const TMessage SameNames{"Die Ziel-Datei muss einen anderen Namen tragen als die Quell-Datei!",
+                         "Warnung!", TMessageBoxStyle::mbOK};
+
+// A folder of its own for each test, removed with everything in it.
+class TFolder {
+public:
+    TFolder() {
+        std::string Template = (fs::temp_directory_path() / "mgx-form-XXXXXX").string();
+        if (!mkdtemp(Template.data()))
+            throw std::runtime_error("mkdtemp");
+        FPath = Template;
+    }
+    ~TFolder() {
+        std::error_code Ignored;
+        fs::remove_all(FPath, Ignored);
+    }
+    TFolder(const TFolder&) = delete;
+    TFolder& operator=(const TFolder&) = delete;
+    std::string operator/(const std::string& Name) const { return (FPath / Name).string(); }
+
+private:
+    fs::path FPath;
+};
+
+void WriteFile(const std::string& Name, const std::string& Bytes) {
+    std::ofstream(Name, std::ios::binary) << Bytes;
+}
+
+std::string ReadFile(const std::string& Name) {
+    std::ifstream In(Name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+class MainformModel : public ::testing::Test {
+protected:
+    MainformModel() {
+        auto Fake = std::make_unique<TFakeOpenDialog>();
+        Dialog = Fake.get();
+        Form = std::make_unique<TMainformModel>(Log.Box(), std::move(Fake),
+                                                "/usr/bin/mitgliederexport");
+    }
+
+    struct TFields {
+        std::string Edit1, Edit2, Edit3;
+        bool Radio1, Check1, Check2, Check3;
+        friend bool operator==(const TFields&, const TFields&) = default;
+    };
+    TFields Fields() const {
+        EXPECT_NE(Form->RadioButton1(), Form->RadioButton2()); // exactly one selected
+        return {Form->Edit1,     Form->Edit2,     Form->Edit3,    Form->RadioButton1(),
+                Form->CheckBox1, Form->CheckBox2, Form->CheckBox3};
+    }
+    void Enter(const TFields& F) {
+        Form->Edit1 = F.Edit1;
+        Form->Edit2 = F.Edit2;
+        Form->Edit3 = F.Edit3;
+        Form->Select(F.Radio1 ? TControlId::ciRadioButton1 : TControlId::ciRadioButton2);
+        Form->CheckBox1 = F.Check1;
+        Form->CheckBox2 = F.Check2;
+        Form->CheckBox3 = F.Check3;
+    }
+
+    TMessageLog Log;
+    TFakeOpenDialog* Dialog = nullptr; // owned by Form
+    std::unique_ptr<TMainformModel> Form;
+    TFolder Folder;
+};
+
+TEST_F(MainformModel, StartStateAndOkAtOnce) {
+    EXPECT_EQ(Fields(), (TFields{"", "", ";", false, false, false, false}));
+    EXPECT_TRUE(Form->RadioButton2());
+    // Both names are empty, hence equal.
+    EXPECT_EQ(Form->Click(TControlId::ciBitBtn1), TWindowAfter::waStaysOpen);
+    EXPECT_EQ(Log.Calls, std::vector<TMessage>{SameNames});
+    EXPECT_EQ(Fields(), (TFields{"", "", ";", false, false, false, false}));
+}
+
+TEST_F(MainformModel, RadioButtonsAreOneGroup) {
+    Form->Select(TControlId::ciRadioButton1);
+    EXPECT_TRUE(Form->RadioButton1());
+    EXPECT_FALSE(Form->RadioButton2());
+    Form->Select(TControlId::ciCheckBox1); // not a radio button: nothing changes
+    EXPECT_TRUE(Form->RadioButton1());
+    Form->Select(TControlId::ciRadioButton2);
+    EXPECT_FALSE(Form->RadioButton1());
+    EXPECT_TRUE(Form->RadioButton2());
+}
+
+TEST_F(MainformModel, BrowseProposesTheTargetAndCancelChangesNothing) {
+    Dialog->Answers = {"/daten/MITGLIED.MGB", "/daten/alt.mgl", std::nullopt};
+    EXPECT_EQ(Form->Click(TControlId::ciButton1), TWindowAfter::waStaysOpen);
+    EXPECT_EQ(Form->Edit1, "/daten/MITGLIED.MGB");
+    EXPECT_EQ(Form->Edit2, "/daten/MITGLIED.MGB.TXT");
+    // A second choice replaces both, also a target edited by hand.
+    Form->Edit2 = "/tmp/von-hand.csv";
+    Form->Click(TControlId::ciButton1);
+    EXPECT_EQ(Form->Edit1, "/daten/alt.mgl");
+    EXPECT_EQ(Form->Edit2, "/daten/alt.mgl.TXT");
+    // Cancel changes nothing.
+    Form->Edit2 = "/tmp/von-hand.csv";
+    Form->Click(TControlId::ciButton1);
+    EXPECT_EQ(Form->Edit1, "/daten/alt.mgl");
+    EXPECT_EQ(Form->Edit2, "/tmp/von-hand.csv");
+    // Each time the dialog was offered the previous choice.
+    EXPECT_EQ(Dialog->Offered,
+              (std::vector<std::string>{"", "/daten/MITGLIED.MGB", "/daten/alt.mgl"}));
+    EXPECT_TRUE(Log.Calls.empty());
+}
+
+// Every control reaches its own option, in every combination; the separator
+// as typed.
+TEST_F(MainformModel, OptionsBindEveryControl) {
+    for (unsigned Bits = 0; Bits < 16; ++Bits) {
+        const TFields F{"quelle.MGB",    "ziel.txt",      Bits & 1 ? "€" : "|", (Bits & 1) != 0,
+                        (Bits & 2) != 0, (Bits & 4) != 0, (Bits & 8) != 0};
+        SCOPED_TRACE(Bits);
+        Enter(F);
+        const TExportOptions O = Form->ExportOptions();
+        EXPECT_EQ(O.SourceFileName, "quelle.MGB");
+        EXPECT_EQ(O.TargetFileName, "ziel.txt");
+        EXPECT_EQ(O.Separator, F.Edit3);
+        EXPECT_EQ(O.WithFieldNames, F.Radio1);
+        EXPECT_EQ(O.WithPaid, F.Check1);
+        EXPECT_EQ(O.WithRateName, F.Check2);
+        EXPECT_EQ(O.WithRateAmount, F.Check3);
+        EXPECT_FALSE(O.ToStandardOutput);
+    }
+}
+
+// OK exports with those options: the window's file has the bytes of an export
+// run with the options the controls say, and a completed export closes.
+TEST_F(MainformModel, OkExportsAndCloses) {
+    struct TCase {
+        const char* Source;
+        TFields Entered; // Edit1 and Edit2 are set below
+        std::string Header;
+    };
+    const TCase Cases[] = {
+        {"M.MGB", {"", "", ";", false, false, false, false}, ""},
+        {"M.MGB",
+         {"", "", "\t", true, true, true, true},
+         "Nachname\tVorname\tFree1\tFree2\tFree3\tFree4\tFree5\tBeitragssatz "
+         "(Bezeichnung)\tBeitragssatz (Betrag)\tBezahlt\r\n"},
+        {"M.MGB",
+         {"", "", "€", true, true, false, false},
+         "Nachname\x80Vorname\x80"
+         "Free1\x80"
+         "Free2\x80"
+         "Free3\x80"
+         "Free4\x80"
+         "Free5\x80"
+         "Bezahlt\r\n"},
+        {"M.MGB",
+         {"", "", ";", true, false, true, false},
+         "Nachname;Vorname;Free1;Free2;Free3;Free4;Free5;Beitragssatz (Bezeichnung)\r\n"},
+        {"M.MGB",
+         {"", "", ";", true, false, false, true},
+         "Nachname;Vorname;Free1;Free2;Free3;Free4;Free5;Beitragssatz (Betrag)\r\n"},
+        {"M.MGL",
+         {"", "", "§", true, true, true, true},
+         "Nachname\xA7Vorname\xA7"
+         "Free1\xA7"
+         "Free2\xA7"
+         "Free3\xA7"
+         "Free4\xA7"
+         "Free5\xA7"
+         "Bezahlt\r\n"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Source + std::string(" ") + C.Entered.Edit3);
+        TFolder Here;
+        WriteFile(Here / "M.MGB", ""); // no members: the header line shows the columns
+        WriteFile(Here / "M.MGL", "");
+        TFields F = C.Entered;
+        F.Edit1 = Here / C.Source;
+        F.Edit2 = Here / "ziel.txt";
+        Enter(F);
+        Log.Calls.clear();
+        EXPECT_EQ(Form->Click(TControlId::ciBitBtn1), TWindowAfter::waCloses);
+        EXPECT_TRUE(Log.Calls.empty());
+        EXPECT_EQ(ReadFile(Here / "ziel.txt"), C.Header);
+    }
+}
+
+TEST_F(MainformModel, CancelCloses) {
+    Enter({Folder / "M.MGL", Folder / "ziel.txt", ";", true, true, true, true});
+    WriteFile(Folder / "M.MGL", "");
+    EXPECT_EQ(Form->Click(TControlId::ciBitBtn2), TWindowAfter::waCloses);
+    EXPECT_TRUE(Log.Calls.empty());
+    EXPECT_FALSE(fs::exists(Folder / "ziel.txt"));
+}
+
+// After a stop at a check, a refused separator or a failure the window stays
+// open with every field as the user left it, and nothing was written.
+TEST_F(MainformModel, StopsAndFailuresKeepEveryField) {
+    const std::string Foreign = "\" gibt es im Windows-Zeichensatz (Windows-1252) nicht. Bitte "
+                                "geben Sie ein anderes Trennzeichen an!";
+    struct TCase {
+        const char* Label;
+        const char* Source;
+        const char* Target;
+        bool TargetExists; // holding "alt\r\n"
+        const char* Separator;
+        TMessage Message;
+    };
+    const TCase Cases[] = {
+        {"missing source",
+         "FEHLT.MGL",
+         "ziel.txt",
+         false,
+         "|",
+         {"Die angegebene Quelldatei existiert nicht!", "Fehler!", TMessageBoxStyle::mbWarning}},
+        {"overwrite answered No",
+         "M.MGB",
+         "ziel.txt",
+         true,
+         "|",
+         {"Eine Datei mit dem Namen der Zieldatei existiert bereits! Soll diese Datei "
+          "überschrieben werden?",
+          "Warunung!", TMessageBoxStyle::mbWarningYesNo}},
+        {"not a member file",
+         "M.BTR",
+         "ziel.txt",
+         false,
+         "|",
+         {"Die Quelldatei endet weder auf .MGL noch auf .MGB, ist also keine gültige "
+          "Mitgliederdatei!",
+          "Fehler", TMessageBoxStyle::mbError}},
+        {"empty separator",
+         "M.MGL",
+         "ziel.txt",
+         false,
+         "",
+         {"Bitte geben Sie ein Trennzeichen für die Felder an!", "Fehler",
+          TMessageBoxStyle::mbError}},
+        {"separator outside Windows-1252",
+         "M.MGL",
+         "ziel.txt",
+         false,
+         "→",
+         {"Das Trennzeichen \"→" + Foreign, "Fehler", TMessageBoxStyle::mbError}},
+        {"separator outside the Basic Multilingual Plane",
+         "M.MGL",
+         "ziel.txt",
+         false,
+         "😀",
+         {"Das Trennzeichen \"😀" + Foreign, "Fehler", TMessageBoxStyle::mbError}},
+        {"two separators",
+         "M.MGL",
+         "ziel.txt",
+         false,
+         "ab",
+         {"Bitte geben Sie nur ein einziges Zeichen als Trennzeichen für die Felder an!", "Fehler",
+          TMessageBoxStyle::mbError}},
+        // An input/output failure goes to the application's error report.
+        {"target in a missing folder",
+         "M.MGL",
+         "fehlt/ziel.txt",
+         false,
+         "|",
+         {"Datei nicht gefunden.", "Mitgliederexport", TMessageBoxStyle::mbError}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Label);
+        TFolder Here;
+        WriteFile(Here / "M.MGB", "");
+        WriteFile(Here / "M.MGL", "");
+        WriteFile(Here / "M.BTR", std::string(924, '\0'));
+        if (C.TargetExists)
+            WriteFile(Here / C.Target, "alt\r\n");
+        const TFields Entered{
+            Here / C.Source, Here / C.Target, C.Separator, true, true, false, true};
+        Enter(Entered);
+        Log.Calls.clear();
+        EXPECT_EQ(Form->Click(TControlId::ciBitBtn1), TWindowAfter::waStaysOpen);
+        EXPECT_EQ(Log.Calls, std::vector<TMessage>{C.Message});
+        EXPECT_EQ(Fields(), Entered);
+        EXPECT_EQ(fs::exists(Here / C.Target), C.TargetExists);
+        if (C.TargetExists) {
+            EXPECT_EQ(ReadFile(Here / C.Target), "alt\r\n");
+        }
+    }
+}
+
+// A failure raised out of any handler becomes the application's error report:
+// its text with a full stop where one is missing, the program's title as
+// caption, an error icon; the window stays open.
+TEST_F(MainformModel, FailureOutOfAHandlerIsTheErrorReport) {
+    struct TCase {
+        const char* Label;
+        std::exception_ptr Failure;
+        const char* Shown;
+    };
+    const TCase Cases[] = {
+        {"file not found", std::make_exception_ptr(EInOutError(ENOENT)), "Datei nicht gefunden."},
+        {"invalid name", std::make_exception_ptr(EInOutError(EINVAL)), "Ungültiger Dateiname."},
+        {"too many open files", std::make_exception_ptr(EInOutError(EMFILE)),
+         "Zu viele offene Dateien."},
+        {"access denied", std::make_exception_ptr(EInOutError(EACCES)), "Zugriff verweigert."},
+        {"read beyond end", std::make_exception_ptr(EInOutError(ioReadBeyondEnd)),
+         "Lesen über das Dateiende hinaus."},
+        {"by number", std::make_exception_ptr(EInOutError(12345)), "E/A-Fehler 12345."},
+        {"ends in !", std::make_exception_ptr(std::runtime_error("Abgebrochen!")), "Abgebrochen!"},
+        {"ends in )", std::make_exception_ptr(std::runtime_error("Fehler (intern)")),
+         "Fehler (intern)"},
+        {"ends in umlaut", std::make_exception_ptr(std::runtime_error("Datenträger")),
+         "Datenträger."},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Label);
+        Log.Calls.clear();
+        Dialog->Failure = C.Failure;
+        EXPECT_EQ(Form->Click(TControlId::ciButton1), TWindowAfter::waStaysOpen);
+        EXPECT_EQ(Log.Calls, (std::vector<TMessage>{
+                                 {C.Shown, "Mitgliederexport", TMessageBoxStyle::mbError}}));
+    }
+    // The handler itself raises; only Click reports.
+    EXPECT_THROW(Form->Button1Click(), std::runtime_error);
+}
+
+} // namespace
