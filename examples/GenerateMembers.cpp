@@ -1,7 +1,10 @@
 // mgx-generate: writes a member file of invented members in Windows-1252, and
 // for .MGB the rate file beside it. The same seed gives the same bytes on
 // every machine (no standard distribution is used, their output varies).
+// Records and rate file are built by the test-support library, from the
+// core's own layout.
 #include "Cp1252.h"
+#include "Records.h"
 
 #include <array>
 #include <cstdint>
@@ -56,17 +59,12 @@ private:
     std::mt19937 FEngine;
 };
 
-// Length byte, text, and behind it what a longer earlier entry left: those
-// bytes must never show up in an export.
-void PutText(std::vector<unsigned char>& Out, std::size_t Capacity, std::string_view Utf8) {
-    std::string Text = Utf8ToCp1252(Utf8).value_or(std::string());
-    if (Text.size() > Capacity)
-        Text.resize(Capacity);
-    Out.push_back(static_cast<unsigned char>(Text.size()));
-    Out.insert(Out.end(), Text.begin(), Text.end());
-    constexpr std::string_view Remains = "ALTER EINTRAG xyzxyzxyzxyzxyzxyzxyzxyzxyz";
-    for (std::size_t I = Text.size(); I < Capacity; ++I)
-        Out.push_back(static_cast<unsigned char>(Remains[I % Remains.size()]));
+// What a longer earlier entry left behind a text: those bytes must never
+// show up in an export.
+constexpr std::string_view Remains = "ALTER EINTRAG xyzxyzxyzxyzxyzxyzxyzxyzxyz";
+
+std::string Cp1252(std::string_view Utf8) {
+    return Utf8ToCp1252(Utf8).value_or(std::string());
 }
 
 template <std::size_t N>
@@ -74,41 +72,34 @@ std::string_view Pick(TRandom& Random, const std::array<std::string_view, N>& Li
     return List[Random.Below(N)];
 }
 
-void AppendMember(std::vector<unsigned char>& Out, TRandom& Random, bool Mgb,
-                  std::uint32_t Number) {
-    PutText(Out, 20, Pick(Random, Surnames));
-    PutText(Out, 20, Pick(Random, FirstNames));
-    PutText(Out, 25,
-            std::string(Pick(Random, Streets)) + " " + std::to_string(1 + Random.Below(120)));
-    PutText(Out, 25, Pick(Random, Towns));
-    PutText(Out, 25,
-            "0" + std::to_string(200 + Random.Below(800)) + "/" +
-                std::to_string(100000 + Random.Below(900000)));
-    PutText(Out, 25, "Mitglied seit " + std::to_string(1970 + Random.Below(55)));
-    PutText(Out, 25,
-            Random.Below(3) == 0 ? std::string(Pick(Random, Notes))
-                                 : "Nr. " + std::to_string(Number));
+void AppendMember(std::string& Out, TRandom& Random, bool Mgb, std::uint32_t Number) {
+    mgxtest::TMember M;
+    M.Nachname = Cp1252(Pick(Random, Surnames));
+    M.Vorname = Cp1252(Pick(Random, FirstNames));
+    M.Free1 =
+        Cp1252(std::string(Pick(Random, Streets)) + " " + std::to_string(1 + Random.Below(120)));
+    M.Free2 = Cp1252(Pick(Random, Towns));
+    M.Free3 = "0" + std::to_string(200 + Random.Below(800)) + "/" +
+              std::to_string(100000 + Random.Below(900000));
+    M.Free4 = "Mitglied seit " + std::to_string(1970 + Random.Below(55));
+    M.Free5 = Random.Below(3) == 0 ? Cp1252(Pick(Random, Notes)) : "Nr. " + std::to_string(Number);
     // Paid is not always stored as 1: Tolmarix versions differ.
     const std::uint32_t Paid = Random.Below(10);
-    Out.push_back(Paid < 3 ? 0 : Paid < 8 ? 1 : 255);
+    M.Bezahlt = Paid < 3 ? 0 : Paid < 8 ? 1 : 255;
     if (Mgb)
-        Out.push_back(static_cast<unsigned char>(Random.Below(Rates.size())));
+        M.Beitragssatz = static_cast<std::uint8_t>(Random.Below(Rates.size()));
+    mgxtest::AppendMemberRecord(Out, M, Mgb ? mfMGB : mfMGL, Remains);
 }
 
-std::vector<unsigned char> RateFile() {
-    std::vector<unsigned char> Out;
-    for (std::size_t I = 0; I < 21; ++I) {
-        const TRate Rate = I < Rates.size() ? Rates[I] : TRate{0, ""};
-        Out.push_back(static_cast<unsigned char>(Rate.Betrag & 0xFF));
-        Out.push_back(static_cast<unsigned char>(Rate.Betrag >> 8));
-        PutText(Out, 41, Rate.Bezeichnung);
-    }
-    return Out;
+std::string RateFile() {
+    std::vector<mgxtest::TRate> Table;
+    for (const TRate& Rate : Rates)
+        Table.push_back({Rate.Betrag, Cp1252(Rate.Bezeichnung)});
+    return mgxtest::RateFileBytes(Table, Remains);
 }
 
-bool Put(std::ofstream& File, const std::vector<unsigned char>& Bytes) {
-    File.write(reinterpret_cast<const char*>(Bytes.data()),
-               static_cast<std::streamsize>(Bytes.size()));
+bool Put(std::ofstream& File, const std::string& Bytes) {
+    File.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
     return static_cast<bool>(File);
 }
 
@@ -149,11 +140,11 @@ int main(int argc, char* argv[]) {
     if (!File)
         return std::cerr << "mgx-generate: " << MemberFile << " lässt sich nicht schreiben\n", 1;
     TRandom Random(Seed);
-    std::vector<unsigned char> Block;
+    std::string Block;
     Block.reserve(1 << 20);
     for (unsigned long long N = 0; N < Members; ++N) {
         AppendMember(Block, Random, Mgb, static_cast<std::uint32_t>(N + 1));
-        if (Block.size() >= (1 << 20) - 200 || N + 1 == Members) {
+        if (Block.size() > (1 << 20) - RecordSizeOf(mfMGB) || N + 1 == Members) {
             if (!Put(File, Block))
                 return std::cerr << "mgx-generate: Schreibfehler in " << MemberFile << '\n', 1;
             Block.clear();

@@ -3,22 +3,23 @@
 #include "FileSystem.h"
 #include "InOutError.h"
 
+#include <algorithm>
 #include <cerrno>
 
 void TMemberRecordMGL::Decode(const unsigned char* Bytes) noexcept {
-    Nachname.Decode(Bytes + 0);
-    Vorname.Decode(Bytes + 21);
-    Free1.Decode(Bytes + 42);
-    Free2.Decode(Bytes + 68);
-    Free3.Decode(Bytes + 94);
-    Free4.Decode(Bytes + 120);
-    Free5.Decode(Bytes + 146);
-    Bezahlt = Bytes[172];
+    Nachname.Decode(Bytes + NachnameOffset);
+    Vorname.Decode(Bytes + VornameOffset);
+    Free1.Decode(Bytes + Free1Offset);
+    Free2.Decode(Bytes + Free2Offset);
+    Free3.Decode(Bytes + Free3Offset);
+    Free4.Decode(Bytes + Free4Offset);
+    Free5.Decode(Bytes + Free5Offset);
+    Bezahlt = Bytes[BezahltOffset];
 }
 
 void TMemberRecordMGB::Decode(const unsigned char* Bytes) noexcept {
     TMemberRecordMGL::Decode(Bytes);
-    Beitragssatz = Bytes[173];
+    Beitragssatz = Bytes[BeitragssatzOffset];
 }
 
 void TMemberFileReader::Open(const std::string& FileName, MemberFormat Format) {
@@ -40,7 +41,9 @@ void TMemberFileReader::Open(const std::string& FileName, MemberFormat Format) {
     FIdentity = Info.Identity;
     FPosition = 0;
     FSize = Info.Size;
-    FBuffer.resize(BlockSize);
+    // A small file needs no more than itself and the byte whose read finds
+    // its end; the reads are the same as with a whole block.
+    FBuffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, FSize + 1)));
     FBufferStart = FBufferEnd = 0;
     FPendingError = 0;
 }

@@ -34,28 +34,47 @@ template <std::size_t N> struct TShortString {
     }
 };
 
+// Where a field starts follows from the field before it: its offset plus the
+// bytes it takes. The sizes below are Tolmarix's, so the compiler checks them.
 struct TMemberRecordMGL {
-    static constexpr std::size_t RecordSize = 173;
+    using TName = TShortString<20>;
+    using TFree = TShortString<25>;
 
-    TShortString<20> Nachname; // offset 0
-    TShortString<20> Vorname;  // offset 21
-    TShortString<25> Free1;    // offset 42
-    TShortString<25> Free2;    // offset 68
-    TShortString<25> Free3;    // offset 94
-    TShortString<25> Free4;    // offset 120
-    TShortString<25> Free5;    // offset 146
-    std::uint8_t Bezahlt = 0;  // offset 172; any non-zero value means paid
+    TName Nachname;
+    TName Vorname;
+    TFree Free1;
+    TFree Free2;
+    TFree Free3;
+    TFree Free4;
+    TFree Free5;
+    std::uint8_t Bezahlt = 0; // any non-zero value means paid
+
+    static constexpr std::size_t NachnameOffset = 0;
+    static constexpr std::size_t VornameOffset = NachnameOffset + TName::Size;
+    static constexpr std::size_t Free1Offset = VornameOffset + TName::Size;
+    static constexpr std::size_t Free2Offset = Free1Offset + TFree::Size;
+    static constexpr std::size_t Free3Offset = Free2Offset + TFree::Size;
+    static constexpr std::size_t Free4Offset = Free3Offset + TFree::Size;
+    static constexpr std::size_t Free5Offset = Free4Offset + TFree::Size;
+    static constexpr std::size_t BezahltOffset = Free5Offset + TFree::Size;
+    static constexpr std::size_t RecordSize = BezahltOffset + sizeof(Bezahlt);
+
+    // Nachname to Free5: every field but Bezahlt is a text.
+    static constexpr std::size_t TextCount = 7;
 
     void Decode(const unsigned char* Bytes) noexcept;
 };
+static_assert(TMemberRecordMGL::RecordSize == 173, "an .MGL record is 173 bytes");
 
 struct TMemberRecordMGB : TMemberRecordMGL {
-    static constexpr std::size_t RecordSize = 174;
+    std::uint8_t Beitragssatz = 0; // index into the rate table
 
-    std::uint8_t Beitragssatz = 0; // offset 173; index into the rate table
+    static constexpr std::size_t BeitragssatzOffset = TMemberRecordMGL::RecordSize;
+    static constexpr std::size_t RecordSize = BeitragssatzOffset + sizeof(Beitragssatz);
 
     void Decode(const unsigned char* Bytes) noexcept;
 };
+static_assert(TMemberRecordMGB::RecordSize == 174, "an .MGB record is 174 bytes");
 
 enum MemberFormat { mfMGL, mfMGB };
 

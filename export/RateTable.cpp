@@ -12,8 +12,9 @@
 TRateTable RateTable;
 
 void TRateEntry::Decode(const unsigned char* Bytes) noexcept {
-    Betrag = static_cast<std::uint16_t>(Bytes[0] | (Bytes[1] << 8));
-    Bezeichnung.Decode(Bytes + 2);
+    const unsigned char* Amount = Bytes + BetragOffset;
+    Betrag = static_cast<std::uint16_t>(Amount[0] | (Amount[1] << 8));
+    Bezeichnung.Decode(Bytes + BezeichnungOffset);
 }
 
 const TRateEntry& FallbackRateEntry() {
@@ -31,8 +32,12 @@ void FallbackFill() {
     RateTable.fill(FallbackRateEntry());
 }
 
+const TRateEntry& RateFor(const TRateTable& Rates, std::uint8_t Beitragssatz) {
+    return Beitragssatz < Rates.size() ? Rates[Beitragssatz] : FallbackRateEntry();
+}
+
 const TRateEntry& RateFor(std::uint8_t Beitragssatz) {
-    return Beitragssatz < RateTable.size() ? RateTable[Beitragssatz] : FallbackRateEntry();
+    return RateFor(RateTable, Beitragssatz);
 }
 
 namespace {
@@ -134,7 +139,10 @@ std::string RateFileName(const std::string& BaseName) {
 }
 
 void LoadRateTable(const std::string& BaseName, const TShowMessageBox& ShowMessageBox) {
-    const std::string FileName = RateFileName(BaseName);
+    LoadRateFile(RateFileName(BaseName), ShowMessageBox);
+}
+
+void LoadRateFile(const std::string& FileName, const TShowMessageBox& ShowMessageBox) {
     if (!FileExists(FileName)) {
         FallbackFill();
         return;

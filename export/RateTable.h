@@ -10,16 +10,22 @@
 #include <string>
 
 struct TRateEntry {
-    static constexpr std::size_t Size = 44;
+    using TLabel = TShortString<41>;
 
-    std::uint16_t Betrag = 0;     // offset 0, little-endian, hundredths
-    TShortString<41> Bezeichnung; // offset 2
+    std::uint16_t Betrag = 0; // little-endian, hundredths
+    TLabel Bezeichnung;
+
+    static constexpr std::size_t BetragOffset = 0;
+    static constexpr std::size_t BezeichnungOffset = BetragOffset + sizeof(Betrag);
+    static constexpr std::size_t Size = BezeichnungOffset + TLabel::Size;
 
     void Decode(const unsigned char* Bytes) noexcept;
 };
+static_assert(TRateEntry::Size == 44, "a rate entry is 44 bytes");
 
 constexpr std::size_t RateCount = 21;
-constexpr std::size_t RateTableSize = RateCount * TRateEntry::Size; // 924 bytes
+constexpr std::size_t RateTableSize = RateCount * TRateEntry::Size;
+static_assert(RateTableSize == 924, "a rate file holds 924 bytes of rates");
 
 using TRateTable = std::array<TRateEntry, RateCount>;
 
@@ -34,6 +40,8 @@ void FallbackFill();
 
 // The rate entry for a member's Beitragssatz; indices above 20 give the
 // fallback entry instead of reading outside the table.
+const TRateEntry& RateFor(const TRateTable& Rates, std::uint8_t Beitragssatz);
+// The same in the program's RateTable.
 const TRateEntry& RateFor(std::uint8_t Beitragssatz);
 
 // The member file's name less its last four characters.
@@ -48,3 +56,6 @@ std::string RateFileName(const std::string& BaseName);
 // fallback silently; a file that exists but cannot be read is reported through
 // ShowMessageBox and also gives the fallback. Never raises a file failure.
 void LoadRateTable(const std::string& BaseName, const TShowMessageBox& ShowMessageBox);
+// The same for a rate file named by the user instead of the one beside the
+// member file; its failures count as that one's would.
+void LoadRateFile(const std::string& FileName, const TShowMessageBox& ShowMessageBox);

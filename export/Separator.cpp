@@ -37,9 +37,10 @@ TFirstCharacter FirstCharacter(std::string_view Text) {
     return {Length, C};
 }
 
-} // namespace
-
-std::optional<char> SeparatorByte(std::string_view Typed, const TShowMessageBox& ShowMessageBox) {
+// The first two refusals, the same for every encoding: nothing typed, or
+// more than one character.
+std::optional<TFirstCharacter> OneCharacter(std::string_view Typed,
+                                            const TShowMessageBox& ShowMessageBox) {
     if (Typed.empty()) {
         ShowMessageBox("Bitte geben Sie ein Trennzeichen für die Felder an!", "Fehler",
                        TMessageBoxStyle::mbError);
@@ -52,16 +53,37 @@ std::optional<char> SeparatorByte(std::string_view Typed, const TShowMessageBox&
             "Fehler", TMessageBoxStyle::mbError);
         return std::nullopt;
     }
+    return First;
+}
+
+// Bytes that are no UTF-8 are shown as the replacement character, so the
+// message itself stays readable text.
+void RefuseSeparator(std::string_view Typed, const TFirstCharacter& First,
+                     std::string_view CharacterSet, const TShowMessageBox& ShowMessageBox) {
+    const std::string Shown = First.CodePoint ? std::string(Typed) : "\uFFFD";
+    ShowMessageBox("Das Trennzeichen \"" + Shown + "\" gibt es im " + std::string(CharacterSet) +
+                       " nicht. Bitte geben Sie ein anderes Trennzeichen an!",
+                   "Fehler", TMessageBoxStyle::mbError);
+}
+
+} // namespace
+
+std::optional<char> SeparatorByte(std::string_view Typed, const TShowMessageBox& ShowMessageBox) {
+    const auto First = OneCharacter(Typed, ShowMessageBox);
+    if (!First)
+        return std::nullopt;
     const std::optional<char> Byte =
-        First.CodePoint ? Cp1252FromCodePoint(*First.CodePoint) : std::nullopt;
-    if (!Byte) {
-        // Bytes that are no UTF-8 are shown as the replacement character, so
-        // the message itself stays readable text.
-        const std::string Shown = First.CodePoint ? std::string(Typed) : "\uFFFD";
-        ShowMessageBox("Das Trennzeichen \"" + Shown +
-                           "\" gibt es im Windows-Zeichensatz (Windows-1252) nicht. Bitte geben "
-                           "Sie ein anderes Trennzeichen an!",
-                       "Fehler", TMessageBoxStyle::mbError);
-    }
+        First->CodePoint ? Cp1252FromCodePoint(*First->CodePoint) : std::nullopt;
+    if (!Byte)
+        RefuseSeparator(Typed, *First, "Windows-Zeichensatz (Windows-1252)", ShowMessageBox);
     return Byte;
+}
+
+bool SeparatorFitsUtf8(std::string_view Typed, const TShowMessageBox& ShowMessageBox) {
+    const auto First = OneCharacter(Typed, ShowMessageBox);
+    if (!First)
+        return false;
+    if (!First->CodePoint)
+        RefuseSeparator(Typed, *First, "Unicode-Zeichensatz (UTF-8)", ShowMessageBox);
+    return First->CodePoint.has_value();
 }

@@ -12,3 +12,8 @@
 // character, or its character has no byte in Windows-1252. One rule for the
 // window and the command line alike.
 std::optional<char> SeparatorByte(std::string_view Typed, const TShowMessageBox& ShowMessageBox);
+
+// The same rule for a UTF-8 target, which holds every character: refuses only
+// an empty text, more than one character, or bytes that are no UTF-8; the
+// separator is then written as typed.
+bool SeparatorFitsUtf8(std::string_view Typed, const TShowMessageBox& ShowMessageBox);

@@ -3,6 +3,7 @@
 #include "FileExists.h"
 #include "FileHandle.h"
 #include "InOutError.h"
+#include "LineFormat.h"
 #include "MemberRecords.h"
 #include "RateTable.h"
 #include "Separator.h"
@@ -65,10 +66,19 @@ std::optional<MemberFormat> Check(const TExportOptions& Options,
                        "Fehler", TMessageBoxStyle::mbError);
         return std::nullopt;
     }
-    const auto Byte = SeparatorByte(Options.Separator, ShowMessageBox);
-    if (!Byte)
+    // A UTF-8 target holds every character; the formatted lines take the
+    // separator from Options then.
+    if (Options.Encoding == TTextEncoding::teUtf8) {
+        if (!SeparatorFitsUtf8(Options.Separator, ShowMessageBox))
+            return std::nullopt;
+    } else {
+        const auto Byte = SeparatorByte(Options.Separator, ShowMessageBox);
+        if (!Byte)
+            return std::nullopt;
+        Separator = *Byte;
+    }
+    if (!CheckLineFormat(Options, *Format, ShowMessageBox))
         return std::nullopt;
-    Separator = *Byte;
     return Format;
 }
 
@@ -99,9 +109,32 @@ void WriteHeader(TTextFileWriter& Target, char S, const TColumns& Columns) {
     Target.EndLine();
 }
 
-// The longest line a member can give: seven texts at full length, the
-// longest rate label and amount, the paid column, nine separators and CR LF.
-constexpr std::size_t LongestLine = 2 * 20 + 5 * 25 + 41 + 8 + 1 + 9 + 2;
+// An amount as text, ready for a fixed-size copy ("655,35" is the longest).
+struct TAmountText {
+    std::array<char, 8> Bytes{};
+    std::size_t Length = 0;
+};
+static_assert(sizeof("655,35") - 1 <= TAmountText{}.Bytes.size());
+
+// What a column puts into the line at most. Put copies a text's whole
+// storage and the amount its whole array, not just the characters that
+// count, so the storage sizes bound the line, not the texts' lengths.
+template <typename TText> constexpr std::size_t StorageOf = TText::Capacity;
+using TName = TMemberRecordMGL::TName;
+using TFree = TMemberRecordMGL::TFree;
+constexpr std::size_t MemberTextStorage = 2 * StorageOf<TName> + 5 * StorageOf<TFree>;
+constexpr std::size_t LineColumns = TMemberRecordMGL::TextCount + 3; // rate name, amount, paid
+constexpr std::size_t PaidMark = 1, Separators = LineColumns - 1, LineEnd = 2;
+constexpr std::size_t LongestLine = MemberTextStorage + StorageOf<TRateEntry::TLabel> +
+                                    TAmountText{}.Bytes.size() + PaidMark + Separators + LineEnd;
+
+// A text field added to the record has its storage counted here or this
+// fires: every byte of a record but the length bytes and Bezahlt is storage.
+static_assert(MemberTextStorage == TMemberRecordMGL::RecordSize - TMemberRecordMGL::TextCount -
+                                       sizeof(TMemberRecordMGL::Bezahlt),
+              "a text column of the record is missing from the longest line");
+// A line that fits the writer's slack never makes its buffer grow.
+static_assert(LongestLine <= TTextFileWriter::Slack);
 
 // Copies the whole storage, a fixed-size copy the compiler turns into a few
 // moves, and moves on only by the text's length: what lies behind it is
@@ -133,36 +166,38 @@ char* PutPaidAndEnd(char* Out, char S, bool Paid, const TMemberRecordMGL& Member
     return Out;
 }
 
-void WriteMGL(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns) {
+void WriteMGL(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns,
+              TExportStatistics& Statistics) {
+    const std::size_t Separators = 6 + Columns.Paid;
     TMemberRecordMGL Member;
     while (!Source.AtEnd()) {
         Source.ReadRecord(Member);
-        char* Out = PutMember(Target.Reserve(LongestLine), S, Member);
-        Target.Commit(PutPaidAndEnd(Out, S, Columns.Paid, Member));
+        char* const Line = Target.Reserve(LongestLine + PlainLineOverrun);
+        char* const End = PutPaidAndEnd(PutMember(Line, S, Member), S, Columns.Paid, Member);
+        Target.Commit(End);
+        Statistics.MembersMisread += PlainLineMisread(Line, End, S, Separators);
     }
 }
 
-// An amount as text, ready for a fixed-size copy ("655,35" is the longest).
-struct TAmountText {
-    std::array<char, 8> Bytes{};
-    std::size_t Length = 0;
-};
-
-void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns) {
+void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns,
+              const TRateTable& Rates, TExportStatistics& Statistics) {
+    const std::size_t Separators = 6 + Columns.RateName + Columns.RateAmount + Columns.Paid;
     // The amounts are formatted once per export, not once per member; index
     // RateCount stands for every Beitragssatz beyond the table.
     std::array<TAmountText, RateCount + 1> Amounts;
-    for (std::size_t I = 0; I <= RateCount; ++I) {
-        const std::string Text = FormatRateAmount(RateFor(static_cast<std::uint8_t>(I)).Betrag);
+    for (std::size_t I = 0; Columns.RateAmount && I <= RateCount; ++I) {
+        const std::string Text =
+            FormatRateAmount(RateFor(Rates, static_cast<std::uint8_t>(I)).Betrag);
         Amounts[I].Length = Text.copy(Amounts[I].Bytes.data(), Amounts[I].Bytes.size());
     }
     TMemberRecordMGB Member;
     while (!Source.AtEnd()) {
         Source.ReadRecord(Member);
-        char* Out = PutMember(Target.Reserve(LongestLine), S, Member);
+        char* const Line = Target.Reserve(LongestLine + PlainLineOverrun);
+        char* Out = PutMember(Line, S, Member);
         if (Columns.RateName) {
             *Out++ = S;
-            Out = Put(Out, RateFor(Member.Beitragssatz).Bezeichnung);
+            Out = Put(Out, RateFor(Rates, Member.Beitragssatz).Bezeichnung);
         }
         if (Columns.RateAmount) {
             const TAmountText& Amount =
@@ -171,7 +206,9 @@ void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const 
             std::memcpy(Out, Amount.Bytes.data(), Amount.Bytes.size());
             Out += Amount.Length;
         }
-        Target.Commit(PutPaidAndEnd(Out, S, Columns.Paid, Member));
+        Out = PutPaidAndEnd(Out, S, Columns.Paid, Member);
+        Target.Commit(Out);
+        Statistics.MembersMisread += PlainLineMisread(Line, Out, S, Separators);
     }
 }
 
@@ -179,6 +216,13 @@ void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const 
 
 TExportOutcome ExportMemberFile(const TExportOptions& Options,
                                 const TShowMessageBox& ShowMessageBox) {
+    TExportStatistics Ignored;
+    return ExportMemberFile(Options, ShowMessageBox, Ignored);
+}
+
+TExportOutcome ExportMemberFile(const TExportOptions& Options,
+                                const TShowMessageBox& ShowMessageBox,
+                                TExportStatistics& Statistics) {
     char S = 0;
     const auto Format = Check(Options, ShowMessageBox, S);
     if (!Format)
@@ -191,7 +235,9 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
     const TColumns Columns{*Format == mfMGB && Options.WithRateName,
                            *Format == mfMGB && Options.WithRateAmount, Options.WithPaid};
 
-    if (*Format == mfMGB)
+    if (*Format == mfMGB && !Options.RateFileName.empty())
+        LoadRateFile(Options.RateFileName, ShowMessageBox);
+    else if (*Format == mfMGB)
         LoadRateTable(RateBaseName(Options.SourceFileName), ShowMessageBox);
     TMemberFileReader Source;
     Source.Open(Options.SourceFileName, *Format);
@@ -203,12 +249,19 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
     else
         Target.Create(Options.TargetFileName, Source.Identity());
 
-    if (Options.WithFieldNames)
-        WriteHeader(Target, S, Columns);
-    if (*Format == mfMGL)
-        WriteMGL(Source, Target, S, Columns);
-    else
-        WriteMGB(Source, Target, S, Columns);
+    Statistics = {};
+    if (Options.Csv || Options.Encoding != TTextEncoding::teWindows1252)
+        WriteFormattedLines(Source, Target, Options, *Format,
+                            {Columns.RateName, Columns.RateAmount, Columns.Paid}, RateTable,
+                            Statistics);
+    else {
+        if (Options.WithFieldNames)
+            WriteHeader(Target, S, Columns);
+        if (*Format == mfMGL)
+            WriteMGL(Source, Target, S, Columns, Statistics);
+        else
+            WriteMGB(Source, Target, S, Columns, RateTable, Statistics);
+    }
 
     Source.Close();
     Target.Close();

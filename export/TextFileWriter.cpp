@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 #include "InOutError.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -70,12 +71,24 @@ void TTextFileWriter::Adopt(TFileHandle File, const TFileIdentity& Protected, bo
         fsys::Truncate(File.Handle(), 0) != 0)
         RaiseLastError();
     FFile = std::move(File);
-    FBuffer.resize(BlockSize + Slack);
+    FBuffer.resize(FirstSize);
     FUsed = 0;
     FFailed = false;
 }
 
 void TTextFileWriter::MakeRoom(std::size_t Count) {
+    // A small export never needs the whole block, and a fresh block costs
+    // the allocator a mapping of its own each time: the buffer starts small
+    // and grows to full size. Nothing goes out before it is full-sized, so
+    // the writes are the same as if it had started that way.
+    constexpr std::size_t FullSize = BlockSize + Slack;
+    if (FBuffer.size() < FullSize) {
+        if (FUsed + Count <= FullSize) {
+            FBuffer.resize(std::min(FullSize, std::max(FUsed + Count, 2 * FBuffer.size())));
+            return;
+        }
+        FBuffer.resize(FullSize);
+    }
     // Whole blocks go out and the rest moves to the front, so every write
     // covers whole pages at block-aligned places of the file: the page cache
     // then takes them in large pieces, where unaligned writes cost the kernel

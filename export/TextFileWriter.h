@@ -14,6 +14,8 @@ public:
     static constexpr std::size_t BlockSize = 256 * 1024;
     // Room behind the block for the line that crosses its end.
     static constexpr std::size_t Slack = 4096;
+    // What the buffer starts with; it grows to BlockSize + Slack as needed.
+    static constexpr std::size_t FirstSize = 2 * Slack;
 
     TTextFileWriter() = default;
     TTextFileWriter(const TTextFileWriter&) = delete;

@@ -3,6 +3,7 @@
 #include "MemberRecords.h"
 #include "Fixtures.h"
 #include "InOutError.h"
+#include "RateTable.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,7 @@ TEST(MemberRecord, LengthAboveCapacityIsClipped) {
     for (const TCase& C : Cases) {
         std::string Bytes = MglRecord(Sample);
         Bytes.replace(C.Offset, C.Capacity + 1,
-                      ShortString(std::string(C.Capacity, 'A'), C.Capacity, '#', C.Length));
+                      ShortString(std::string(C.Capacity, 'A'), C.Capacity, "#", C.Length));
         TMemberRecordMGL Record;
         Record.Decode(reinterpret_cast<const unsigned char*>(Bytes.data()));
         EXPECT_EQ(C.Text(Record), std::string(C.Capacity, 'A'))
@@ -166,7 +167,7 @@ TEST_F(MemberFileReaderTest, RecordsAcrossBlockBoundariesComeBackInOrder) {
             M.Nachname = "N" + std::to_string(I);
             M.Free5 = "F" + std::to_string(I * 7);
             M.Bezahlt = static_cast<std::uint8_t>(I % 2);
-            M.Beitragssatz = static_cast<std::uint8_t>(I % 21);
+            M.Beitragssatz = static_cast<std::uint8_t>(I % RateCount);
             Bytes += Format == mfMGL ? MglRecord(M) : MgbRecord(M);
         }
         WriteBytes(Dir / "gross", Bytes);
@@ -183,7 +184,7 @@ TEST_F(MemberFileReaderTest, RecordsAcrossBlockBoundariesComeBackInOrder) {
             ASSERT_EQ(Record.Free5.Text(), "F" + std::to_string(I * 7));
             ASSERT_EQ(Record.Bezahlt, I % 2);
             if (Format == mfMGB) {
-                ASSERT_EQ(Record.Beitragssatz, I % 21);
+                ASSERT_EQ(Record.Beitragssatz, I % RateCount);
             }
         }
         EXPECT_EQ(I, Count);

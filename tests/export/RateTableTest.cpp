@@ -68,7 +68,7 @@ protected:
 };
 
 TEST_F(RateTableTest, ReadsTheFirst924BytesLittleEndian) {
-    const std::string Table = RateTableBytes(Rates);
+    const std::string Table = RateFileBytes(Rates);
     ASSERT_EQ(Table.size(), 924u);
     struct TCase {
         const char* Label;
@@ -93,7 +93,7 @@ TEST_F(RateTableTest, ReadsTheFirst924BytesLittleEndian) {
 // A rate file that exists but cannot be read whole is reported, and no part
 // of it survives in the table.
 TEST_F(RateTableTest, ShortFileGivesMessageAndWholeFallback) {
-    const std::string Table = RateTableBytes(Rates);
+    const std::string Table = RateFileBytes(Rates);
     for (const std::size_t Size : {std::size_t{923}, std::size_t{0}, std::size_t{44}}) {
         SCOPED_TRACE(Size);
         SetUp();
@@ -127,40 +127,36 @@ TEST_F(RateTableTest, UnreadableFifoGivesMessageAndFallback) {
 // chmod 000 stops everyone but root, so the load runs in a child process
 // that has given up root.
 TEST_F(RateTableTest, FileWithoutReadRightGivesMessageAndFallback) {
-    if (!CanDropRoot())
-        GTEST_SKIP() << "root cannot be given up here";
-    WriteBytes(Dir / "M.BTR", RateTableBytes(Rates));
+    WriteBytes(Dir / "M.BTR", RateFileBytes(Rates));
     chmod((Dir / "M.BTR").c_str(), 0);
     Dir.OpenToEveryone();
-    EXPECT_EXIT(
-        {
-            if (!DropRoot())
-                _exit(3);
-            LoadRateTable(Dir / "M", Log.Box());
-            const bool Fallback =
-                RateTable[1].Bezeichnung.Text() == "Lesefehler!" && RateTable[5].Betrag == 0;
-            _exit(Log.Calls == std::vector<TMessage>{RateMessage} && Fallback ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    const auto Result = RunWithoutRoot([&] {
+        LoadRateTable(Dir / "M", Log.Box());
+        const bool Fallback =
+            RateTable[1].Bezeichnung.Text() == "Lesefehler!" && RateTable[5].Betrag == 0;
+        return std::string(Log.Calls == std::vector<TMessage>{RateMessage} ? "message" : "") +
+               (Fallback ? " fallback" : "");
+    });
+    if (!Result)
+        GTEST_SKIP() << "root cannot be given up here";
+    EXPECT_EQ(*Result, "message fallback");
 }
 
 // The loader only reads: a write-protected rate file loads without a message.
 TEST_F(RateTableTest, WriteProtectedFileLoads) {
-    if (!CanDropRoot())
-        GTEST_SKIP() << "root cannot be given up here";
-    WriteBytes(Dir / "M.BTR", RateTableBytes(Rates));
+    WriteBytes(Dir / "M.BTR", RateFileBytes(Rates));
     chmod((Dir / "M.BTR").c_str(), 0444);
     Dir.OpenToEveryone();
-    EXPECT_EXIT(
-        {
-            if (!DropRoot())
-                _exit(3);
-            LoadRateTable(Dir / "M", Log.Box());
-            const bool Loaded =
-                RateTable[2].Bezeichnung.Text() == "Ermäßigt" && RateTable[5].Betrag == 65535;
-            _exit(Log.Calls.empty() && Loaded ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    const auto Result = RunWithoutRoot([&] {
+        LoadRateTable(Dir / "M", Log.Box());
+        const bool Loaded =
+            RateTable[2].Bezeichnung.Text() == "Ermäßigt" && RateTable[5].Betrag == 65535;
+        return std::string(Log.Calls.empty() ? "no message" : "message") +
+               (Loaded ? " loaded" : "");
+    });
+    if (!Result)
+        GTEST_SKIP() << "root cannot be given up here";
+    EXPECT_EQ(*Result, "no message loaded");
 }
 
 TEST(RateBaseName, CutsTheLastFourCharacters) {
@@ -202,7 +198,7 @@ TEST_F(RateTableTest, RateFileForMemberFileNames) {
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Member + std::string(" -> ") + C.RateFile);
         TTempDir Folder;
-        WriteBytes(Folder / C.RateFile, RateTableBytes(Rates));
+        WriteBytes(Folder / C.RateFile, RateFileBytes(Rates));
         SetUp();
         LoadRateTable(RateBaseName(Folder / C.Member), Log.Box());
         EXPECT_TRUE(Log.Calls.empty());
@@ -216,8 +212,8 @@ TEST_F(RateTableTest, RateFileForMemberFileNames) {
 TEST_F(RateTableTest, ExactNameWinsOverOtherCase) {
     std::vector<TRate> Other = Rates;
     Other[1].Bezeichnung = "Anderer Satz";
-    WriteBytes(Dir / "M.BTR", RateTableBytes(Rates));
-    WriteBytes(Dir / "m.btr", RateTableBytes(Other));
+    WriteBytes(Dir / "M.BTR", RateFileBytes(Rates));
+    WriteBytes(Dir / "m.btr", RateFileBytes(Other));
     LoadRateTable(Dir / "M", Log.Box());
     ExpectTableHolds(Rates);
     EXPECT_EQ(RateFileName(Dir / "M"), Dir / "M.BTR");
@@ -228,7 +224,7 @@ TEST_F(RateTableTest, ExactNameWinsOverOtherCase) {
 // Member file names of four characters or fewer leave an empty base name:
 // the rate file is ".BTR" in the working folder.
 TEST_F(RateTableTest, ShortMemberNameUsesDotBTR) {
-    WriteBytes(Dir / ".BTR", RateTableBytes(Rates));
+    WriteBytes(Dir / ".BTR", RateFileBytes(Rates));
     const TWorkingDir InDir(Dir.Path());
     for (const char* Member : {"AMGB", "MGB", "a.b"}) {
         SCOPED_TRACE(Member);
@@ -240,7 +236,7 @@ TEST_F(RateTableTest, ShortMemberNameUsesDotBTR) {
 }
 
 TEST_F(RateTableTest, IndexBeyondTheTableGivesTheFallbackEntry) {
-    WriteBytes(Dir / "M.BTR", RateTableBytes(Rates));
+    WriteBytes(Dir / "M.BTR", RateFileBytes(Rates));
     LoadRateTable(Dir / "M", Log.Box());
     EXPECT_EQ(RateFor(20).Bezeichnung.Text(), std::string(41, 'Z'));
     EXPECT_EQ(RateFor(20).Betrag, 2000);
@@ -251,7 +247,7 @@ TEST_F(RateTableTest, IndexBeyondTheTableGivesTheFallbackEntry) {
 }
 
 TEST_F(RateTableTest, LabelLengthAboveCapacityIsClipped) {
-    std::string Table = RateTableBytes(Rates);
+    std::string Table = RateFileBytes(Rates);
     Table[44 * 20 + 2] = static_cast<char>(200); // the last entry: would run past the table
     Table[44 * 3 + 2] = static_cast<char>(42);   // would take entry 4's Betrag bytes
     WriteBytes(Dir / "M.BTR", Table);
@@ -262,7 +258,7 @@ TEST_F(RateTableTest, LabelLengthAboveCapacityIsClipped) {
 
 // The table keeps what the last load left, until the next load.
 TEST_F(RateTableTest, KeepsWhatTheLastLoadLeft) {
-    WriteBytes(Dir / "A.BTR", RateTableBytes(Rates));
+    WriteBytes(Dir / "A.BTR", RateFileBytes(Rates));
     LoadRateTable(Dir / "A", Log.Box());
     ExpectTableHolds(Rates);
     LoadRateTable(Dir / "Fehlt", Log.Box());

@@ -235,7 +235,7 @@ TEST(ExportColumns, EveryOptionCombinationOnBothLayouts) {
         const std::string Source = Dir / (Mgb ? "V.MGB" : "V.MGL");
         WriteBytes(Source, Mgb ? MgbRecord(Meier) + MgbRecord(Schulz)
                                : MglRecord(Meier) + MglRecord(Schulz));
-        WriteBytes(Dir / "V.BTR", RateTableBytes(Rates));
+        WriteBytes(Dir / "V.BTR", RateFileBytes(Rates));
         for (const bool FieldNames : {true, false}) {
             TExportOptions O = Options(Source, Dir / (FieldNames ? "mit.TXT" : "ohne.TXT"));
             O.WithFieldNames = FieldNames;
@@ -277,12 +277,15 @@ TEST(ExportBytes, TextsPassThroughUntouched) {
         High += static_cast<char>(B);
     // 128 high bytes over the seven texts of several members.
     std::vector<TMember> Members;
-    for (std::size_t At = 0; At < High.size(); At += 20 + 20 + 5 * 25) {
+    constexpr std::size_t Name = TMemberRecordMGL::TName::Capacity;
+    constexpr std::size_t Free = TMemberRecordMGL::TFree::Capacity;
+    for (std::size_t At = 0; At < High.size(); At += 2 * Name + 5 * Free) {
         const auto Part = [&](std::size_t Offset, std::size_t Length) {
             return Offset < High.size() - At ? High.substr(At + Offset, Length) : std::string();
         };
-        Members.push_back({Part(0, 20), Part(20, 20), Part(40, 25), Part(65, 25), Part(90, 25),
-                           Part(115, 25), Part(140, 25), 0, 0});
+        Members.push_back({Part(0, Name), Part(Name, Name), Part(2 * Name, Free),
+                           Part(2 * Name + Free, Free), Part(2 * Name + 2 * Free, Free),
+                           Part(2 * Name + 3 * Free, Free), Part(2 * Name + 4 * Free, Free), 0, 0});
     }
     const TMember Tricky{"O\"Neil", "Zeile\r\nzwei", "a;b", "\t", " Leer ", "\"", ";", 0, 0};
 
@@ -327,10 +330,10 @@ TEST(ExportBytes, WholeFileWithHeaderByteForByte) {
                         255,
                         2};
     WriteBytes(Dir / "K.MGB", MgbRecord(Koeln) + MgbRecord(Schulz));
-    WriteBytes(Dir / "K.BTR", RateTableBytes({{0, ""},
-                                              {0, "x"},
-                                              {1250, "Erm\xE4\xDF"
-                                                     "igt"}}));
+    WriteBytes(Dir / "K.BTR", RateFileBytes({{0, ""},
+                                             {0, "x"},
+                                             {1250, "Erm\xE4\xDF"
+                                                    "igt"}}));
     TExportOptions O = Options(Dir / "K.MGB", Dir / "K.TXT");
     O.WithFieldNames = O.WithRateName = O.WithRateAmount = O.WithPaid = true;
     TMessageLog Log;
@@ -359,15 +362,15 @@ TEST(ExportBytes, OverwrittenTargetHoldsOnlyTheNewLines) {
 // Many members: lines cross the writer's buffer and the reader's blocks.
 TEST(ExportBytes, LargeFileEveryLineInOrder) {
     std::vector<TRate> Table = Rates;
-    for (std::size_t I = Table.size(); I < 21; ++I)
+    for (std::size_t I = Table.size(); I < RateCount; ++I)
         Table.push_back({static_cast<std::uint16_t>(I * 101), "Satz " + std::to_string(I)});
     TTempDir Dir;
     std::string Source;
     std::string Expected;
     for (int I = 0; I < 20000; ++I) {
         TMember M{"N" + std::to_string(I),
-                  std::string(20, 'v'),
-                  std::string(25, 'a'),
+                  std::string(TMemberRecordMGL::TName::Capacity, 'v'),
+                  std::string(TMemberRecordMGL::TFree::Capacity, 'a'),
                   "",
                   "",
                   "",
@@ -375,14 +378,14 @@ TEST(ExportBytes, LargeFileEveryLineInOrder) {
                   static_cast<std::uint8_t>(I % 3),
                   static_cast<std::uint8_t>(I % 25)};
         Source += MgbRecord(M);
-        const bool Known = M.Beitragssatz < 21;
+        const bool Known = M.Beitragssatz < RateCount;
         Expected += M.Nachname + ";" + M.Vorname + ";" + M.Free1 + ";;;;" + M.Free5 + ";" +
                     (Known ? Table[M.Beitragssatz].Bezeichnung : "Lesefehler!") + ";" +
                     (Known ? FormatRateAmount(Table[M.Beitragssatz].Betrag) : "0,00") + ";" +
                     (M.Bezahlt ? "X" : " ") + "\r\n";
     }
     WriteBytes(Dir / "G.MGB", Source);
-    WriteBytes(Dir / "G.BTR", RateTableBytes(Table));
+    WriteBytes(Dir / "G.BTR", RateFileBytes(Table));
     TExportOptions O = Options(Dir / "G.MGB", Dir / "G.TXT");
     O.WithRateName = O.WithRateAmount = O.WithPaid = true;
     TMessageLog Log;
@@ -413,7 +416,7 @@ TEST(ExportRates, RateIndexBeyondTheTableAndMissingOrUnreadableRateFile) {
         {"unreadable rate file", false, true, 3, "Lesefehler!;0,00", {RateMessage}},
     };
     std::vector<TRate> Table = Rates;
-    Table.resize(21);
+    Table.resize(RateCount);
     Table[20] = {2020, "Zwanzig"};
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Label);
@@ -422,7 +425,7 @@ TEST(ExportRates, RateIndexBeyondTheTableAndMissingOrUnreadableRateFile) {
         M.Beitragssatz = C.Index;
         WriteBytes(Dir / "R.MGB", MgbRecord(M));
         if (C.RateFile)
-            WriteBytes(Dir / "R.BTR", RateTableBytes(Table));
+            WriteBytes(Dir / "R.BTR", RateFileBytes(Table));
         if (C.Fifo) {
             ASSERT_EQ(mkfifo((Dir / "R.BTR").c_str(), 0644), 0);
         }
@@ -441,7 +444,7 @@ TEST(ExportRates, RateIndexBeyondTheTableAndMissingOrUnreadableRateFile) {
 TEST(ExportRates, EveryMgbExportLoadsTheTable) {
     TTempDir Dir;
     WriteBytes(Dir / "R.MGB", MgbRecord(Meier));
-    WriteBytes(Dir / "R.BTR", RateTableBytes(Rates));
+    WriteBytes(Dir / "R.BTR", RateFileBytes(Rates));
     WriteBytes(Dir / "L.MGL", MglRecord(Meier));
     FallbackFill();
     TMessageLog Log;
@@ -460,34 +463,23 @@ TEST(ExportRates, EveryMgbExportLoadsTheTable) {
 // Write-protected member and rate files export: both are only read. Root
 // would open them for writing anyway, so the export runs without root.
 TEST(ExportProtection, WriteProtectedFilesExport) {
-    if (!CanDropRoot())
-        GTEST_SKIP() << "root cannot be given up here";
     TTempDir Dir;
     WriteBytes(Dir / "W.MGB", MgbRecord(Meier));
-    WriteBytes(Dir / "W.BTR", RateTableBytes(Rates));
+    WriteBytes(Dir / "W.BTR", RateFileBytes(Rates));
     chmod((Dir / "W.MGB").c_str(), 0444);
     chmod((Dir / "W.BTR").c_str(), 0444);
     Dir.OpenToEveryone();
-    EXPECT_EXIT(
-        {
-            if (!DropRoot())
-                _exit(3);
-            TExportOptions O = Options(Dir / "W.MGB", Dir / "W.TXT");
-            O.WithRateName = O.WithRateAmount = true;
-            TMessageLog Log;
-            try {
-                if (ExportMemberFile(O, Log.Box()) != TExportOutcome::eoCompleted)
-                    _exit(1);
-            } catch (const std::exception& E) {
-                fprintf(stderr, "%s\n", E.what());
-                _exit(2);
-            }
-            const bool Right =
-                Log.Calls.empty() &&
-                ReadBytes(Dir / "W.TXT") == "Meier;Anna;F1;F2;F3;F4;F5;Jugend;15,00\r\n";
-            _exit(Right ? 0 : 4);
-        },
-        testing::ExitedWithCode(0), "");
+    const auto Result = RunWithoutRoot([&] {
+        TExportOptions O = Options(Dir / "W.MGB", Dir / "W.TXT");
+        O.WithRateName = O.WithRateAmount = true;
+        TMessageLog Log;
+        if (ExportMemberFile(O, Log.Box()) != TExportOutcome::eoCompleted)
+            return std::string("stopped at a check");
+        return std::to_string(Log.Calls.size()) + " messages, " + ReadBytes(Dir / "W.TXT");
+    });
+    if (!Result)
+        GTEST_SKIP() << "root cannot be given up here";
+    EXPECT_EQ(*Result, "0 messages, Meier;Anna;F1;F2;F3;F4;F5;Jugend;15,00\r\n");
 }
 
 // A target that is the member file under another name passes the checks, but
@@ -532,7 +524,7 @@ TEST(ExportProtection, MemberFileUnderAnotherNameIsNeverEmptied) {
         const std::string Bytes =
             Mgb ? MgbRecord(Meier) + MgbRecord(Schulz) : MglRecord(Meier) + MglRecord(Schulz);
         WriteBytes(Dir / C.Source, Bytes);
-        WriteBytes(Dir / "M.BTR", RateTableBytes(Rates));
+        WriteBytes(Dir / "M.BTR", RateFileBytes(Rates));
         const std::string Target = C.Target(Dir);
         const TWorkingDir InDir(Dir.Path());
         const std::size_t Descriptors = OpenDescriptorCount();
@@ -645,7 +637,7 @@ TEST(ExportFailure, PartialRecordKeepsEveryWholeLineAndClosesBothFiles) {
         Source += MgbRecord(Meier).substr(0, C.Remainder);
         const std::string Name = Dir / (Mgb ? "P.MGB" : "P.MGL");
         WriteBytes(Name, Source);
-        WriteBytes(Dir / "P.BTR", RateTableBytes(Rates));
+        WriteBytes(Dir / "P.BTR", RateFileBytes(Rates));
         const std::size_t Descriptors = OpenDescriptorCount();
 
         TExportOptions O = Options(Name, Dir / "P.TXT");
@@ -712,17 +704,15 @@ TEST(ExportFailure, SourceThatCannotBeReadLeavesNoTarget) {
     TMessageLog Log;
     EXPECT_EQ(FailureCode(Options(Dir / "F.MGL", Dir / "F.TXT"), Log), EINVAL);
     EXPECT_FALSE(std::filesystem::exists(Dir / "F.TXT"));
-    if (!CanDropRoot())
+    const auto Result = RunWithoutRoot([&] {
+        TMessageLog ChildLog;
+        const int Code = FailureCode(Options(Dir / "N.MGL", Dir / "N.TXT"), ChildLog);
+        return std::to_string(Code) +
+               (std::filesystem::exists(Dir / "N.TXT") ? " target left behind" : "");
+    });
+    if (!Result)
         GTEST_SKIP() << "root cannot be given up here";
-    EXPECT_EXIT(
-        {
-            if (!DropRoot())
-                _exit(3);
-            TMessageLog ChildLog;
-            const int Code = FailureCode(Options(Dir / "N.MGL", Dir / "N.TXT"), ChildLog);
-            _exit(Code == EACCES && !std::filesystem::exists(Dir / "N.TXT") ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(*Result, std::to_string(EACCES));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// A stand-in for the export's file services that can make one chosen call
-// fail. It is linked in place of the real ones (mgx_filesystem); every call it
-// does not fail goes straight to the POSIX function of the same name.
+// Faults on demand for the export's file services: a test arms one, and the
+// stand-in file services linked in place of the real ones (mgx_filesystem)
+// fail the chosen call. Two stand-ins take the plan: the real POSIX files
+// (FaultyFileSystemPosix.cpp) and files held in memory (MemoryFileSystem.cpp).
 //
 // The plan of faults is necessarily program-wide: the seam is a set of free
 // functions, and the export has no way to hand a plan down to them.

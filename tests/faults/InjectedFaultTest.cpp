@@ -113,12 +113,12 @@ protected:
         Extension = Format == mfMGL ? ".MGL" : ".MGB";
         MemberBytes = MemberFileBytes(Format, Members);
         RateBytes = RateFileBytes();
-        WriteFileBytes(Folder / ("MITGLIED" + Extension), MemberBytes);
+        WriteBytes(Folder / ("MITGLIED" + Extension), MemberBytes);
         if (Format == mfMGB)
-            WriteFileBytes(Folder / "MITGLIED.BTR", RateBytes);
+            WriteBytes(Folder / "MITGLIED.BTR", RateBytes);
         Reference = ExportOnce(Folder / ("MITGLIED" + Extension), Folder / "REFERENZ.TXT");
         // The same members without their rate file: what the fallback gives.
-        WriteFileBytes(Folder / ("OHNESATZ" + Extension), MemberBytes);
+        WriteBytes(Folder / ("OHNESATZ" + Extension), MemberBytes);
         FallbackReference = ExportOnce(Folder / ("OHNESATZ" + Extension), Folder / "OHNESATZ.TXT");
         ASSERT_EQ(LinesOf(Reference).size(), Members + 1u);
         if (Format == mfMGB) {
@@ -130,7 +130,7 @@ protected:
         TMessageLog Log;
         EXPECT_EQ(ExportMemberFile(AllOptions(Source, Target), Log.AnswerYes()),
                   TExportOutcome::eoCompleted);
-        return ReadFileBytes(Target);
+        return ReadBytes(Target);
     }
 
     std::string Suffix(TFile File) const {
@@ -156,7 +156,7 @@ protected:
         return Text;
     }
 
-    TScratchFolder Folder;
+    TTempDir Folder;
     std::string Extension;
     TBytes MemberBytes, RateBytes, Reference, FallbackReference;
 };
@@ -171,7 +171,7 @@ TEST_P(InjectedFault, IsReportedAndLosesNothing) {
     const std::string OldText = "Alte Liste\r\n";
     const bool TargetThereBefore = Case.After == TAfter::Unchanged;
     if (TargetThereBefore)
-        WriteFileBytes(Target, OldText);
+        WriteBytes(Target, OldText);
     const auto DescriptorsBefore = OpenDescriptors();
 
     TMessageLog Log;
@@ -195,9 +195,9 @@ TEST_P(InjectedFault, IsReportedAndLosesNothing) {
         BytesWritten = Fault.BytesWritten();
     }
 
-    EXPECT_EQ(ReadFileBytes(Source), MemberBytes);
+    EXPECT_EQ(ReadBytes(Source), MemberBytes);
     if (Param.Format == mfMGB) {
-        EXPECT_EQ(ReadFileBytes(Folder / "MITGLIED.BTR"), RateBytes);
+        EXPECT_EQ(ReadBytes(Folder / "MITGLIED.BTR"), RateBytes);
     }
     EXPECT_EQ(OpenDescriptors(), DescriptorsBefore);
 
@@ -214,30 +214,30 @@ TEST_P(InjectedFault, IsReportedAndLosesNothing) {
     const bool TargetExists = std::filesystem::exists(Target);
     switch (Case.After) {
     case TAfter::RateFallback:
-        EXPECT_EQ(ReadFileBytes(Target), FallbackReference);
+        EXPECT_EQ(ReadBytes(Target), FallbackReference);
         break;
     case TAfter::Completed:
     case TAfter::Complete:
-        EXPECT_EQ(ReadFileBytes(Target), Reference);
+        EXPECT_EQ(ReadBytes(Target), Reference);
         break;
     case TAfter::Absent:
         EXPECT_FALSE(TargetExists);
         break;
     case TAfter::Unchanged:
-        EXPECT_EQ(ReadFileBytes(Target), OldText);
+        EXPECT_EQ(ReadBytes(Target), OldText);
         break;
     case TAfter::Empty:
         ASSERT_TRUE(TargetExists);
-        EXPECT_EQ(ReadFileBytes(Target), "");
+        EXPECT_EQ(ReadBytes(Target), "");
         break;
     case TAfter::LinesRead: {
         // A read that fails behind intact records must not cost their lines.
         const std::uint64_t WholeRecords = BytesRead / RecordSizeOf(Param.Format);
-        EXPECT_EQ(ReadFileBytes(Target), FirstLines(WholeRecords));
+        EXPECT_EQ(ReadBytes(Target), FirstLines(WholeRecords));
         break;
     }
     case TAfter::BytesWritten:
-        EXPECT_EQ(ReadFileBytes(Target), Reference.substr(0, BytesWritten));
+        EXPECT_EQ(ReadBytes(Target), Reference.substr(0, BytesWritten));
         break;
     }
 
@@ -245,8 +245,8 @@ TEST_P(InjectedFault, IsReportedAndLosesNothing) {
     Log.Calls.clear();
     Export.ToStandardOutput = false;
     EXPECT_EQ(ExportMemberFile(Export, Log.AnswerYes()), TExportOutcome::eoCompleted);
-    EXPECT_EQ(ReadFileBytes(Target), Reference);
-    EXPECT_EQ(ReadFileBytes(Source), MemberBytes);
+    EXPECT_EQ(ReadBytes(Target), Reference);
+    EXPECT_EQ(ReadBytes(Source), MemberBytes);
     EXPECT_EQ(OpenDescriptors(), DescriptorsBefore);
 }
 

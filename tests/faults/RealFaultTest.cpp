@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,57 +32,48 @@ int ErrorCodeOf(const TExportOptions& Options, TMessageLog& Log, std::string* Te
     return 0;
 }
 
-// Root passes every permission check, so a test that needs a refusal lowers
-// its effective user to "nobody" for its duration; the saved user stays root,
-// so the destructor can return.
-class TUnprivileged {
-public:
-    TUnprivileged() {
-        if (geteuid() != 0)
-            return;
-        const passwd* Nobody = getpwnam("nobody");
-        FUser = Nobody ? Nobody->pw_uid : 65534;
-        FGroup = Nobody ? Nobody->pw_gid : 65534;
-        if (setegid(FGroup) != 0 || seteuid(FUser) != 0)
-            throw std::runtime_error("cannot lower the effective user");
-        FLowered = true;
-    }
-    TUnprivileged(const TUnprivileged&) = delete;
-    TUnprivileged& operator=(const TUnprivileged&) = delete;
-    ~TUnprivileged() {
-        if (FLowered && (seteuid(0) != 0 || setegid(0) != 0))
-            std::abort();
-    }
-    // Who to hand the scratch files to so that the lowered user may read them.
-    static std::pair<uid_t, gid_t> Owner() {
-        if (geteuid() != 0)
-            return {geteuid(), getegid()};
-        const passwd* Nobody = getpwnam("nobody");
-        return {Nobody ? Nobody->pw_uid : 65534, Nobody ? Nobody->pw_gid : 65534};
-    }
+// What an export without root gives: its error code and text, and every
+// message it showed. The child checks its own descriptors, since the
+// parent's cannot show what the child left open.
+std::optional<std::string> ExportWithoutRoot(const TExportOptions& Options) {
+    return RunWithoutRoot([&] {
+        const auto Before = OpenDescriptors();
+        TMessageLog Log;
+        std::string Text;
+        std::string Result = std::to_string(ErrorCodeOf(Options, Log, &Text));
+        if (!Text.empty())
+            Result += " " + Text;
+        for (const TMessage& Message : Log.Calls)
+            Result += " / " + Message.Caption + ": " + Message.Text;
+        if (OpenDescriptors() != Before)
+            Result += " / descriptors left open";
+        return Result;
+    });
+}
 
-private:
-    uid_t FUser = 0;
-    gid_t FGroup = 0;
-    bool FLowered = false;
-};
+// The files a test hands to the child without root.
+void HandOver(std::initializer_list<fs::path> Paths) {
+    const TUnprivilegedUser Nobody = UnprivilegedUser();
+    for (const fs::path& Path : Paths)
+        ASSERT_EQ(chown(Path.c_str(), Nobody.User, Nobody.Group), 0) << Path;
+}
 
 class RealFault : public testing::Test {
 protected:
     void SetUp() override {
         MemberBytes = MemberFileBytes(mfMGB, Members);
         RateBytes = RateFileBytes();
-        WriteFileBytes(Source, MemberBytes);
-        WriteFileBytes(Folder / "MITGLIED.BTR", RateBytes);
+        WriteBytes(Source, MemberBytes);
+        WriteBytes(Folder / "MITGLIED.BTR", RateBytes);
         DescriptorsBefore = OpenDescriptors();
     }
     void TearDown() override {
-        EXPECT_EQ(ReadFileBytes(Source), MemberBytes) << "the member file was changed";
-        EXPECT_EQ(ReadFileBytes(Folder / "MITGLIED.BTR"), RateBytes);
+        EXPECT_EQ(ReadBytes(Source), MemberBytes) << "the member file was changed";
+        EXPECT_EQ(ReadBytes(Folder / "MITGLIED.BTR"), RateBytes);
         EXPECT_EQ(OpenDescriptors(), DescriptorsBefore);
     }
 
-    TScratchFolder Folder;
+    TTempDir Folder;
     const std::string Source = Folder / "MITGLIED.MGB";
     TBytes MemberBytes, RateBytes;
     std::set<std::string> DescriptorsBefore;
@@ -96,21 +87,15 @@ TEST_F(RealFault, FullDeviceIsReportedAsFull) {
 }
 
 TEST_F(RealFault, ReadOnlyFolderRefusesTheTarget) {
-    const fs::path Locked = Folder.Path() / "gesperrt";
+    const fs::path Locked = fs::path(Folder.Path()) / "gesperrt";
     fs::create_directory(Locked);
-    const auto [User, Group] = TUnprivileged::Owner();
-    for (const fs::path& Path : {Folder.Path(), fs::path(Source), Folder.Path() / "MITGLIED.BTR"})
-        ASSERT_EQ(chown(Path.c_str(), User, Group), 0);
-    fs::permissions(Folder.Path(), fs::perms(0755));
+    HandOver({fs::path(Folder.Path()), fs::path(Source), fs::path(Folder.Path()) / "MITGLIED.BTR"});
+    fs::permissions(fs::path(Folder.Path()), fs::perms(0755));
     fs::permissions(Locked, fs::perms(0555));
-    std::string Text;
-    int Code;
-    {
-        TUnprivileged Lowered;
-        Code = ErrorCodeOf(AllOptions(Source, (Locked / "MITGLIED.TXT").string()), Log, &Text);
-    }
-    EXPECT_EQ(Code, EACCES);
-    EXPECT_EQ(Text, "Zugriff verweigert");
+    const auto Result = ExportWithoutRoot(AllOptions(Source, (Locked / "MITGLIED.TXT").string()));
+    if (!Result)
+        GTEST_SKIP() << "root cannot be given up here";
+    EXPECT_EQ(*Result, std::to_string(EACCES) + " Zugriff verweigert");
     EXPECT_FALSE(fs::exists(Locked / "MITGLIED.TXT"));
 }
 
@@ -149,11 +134,11 @@ const TOtherName OtherNames[] = {
 class MemberUnderOtherName : public RealFault, public testing::WithParamInterface<TOtherName> {};
 
 TEST_P(MemberUnderOtherName, IsNeverEmptied) {
-    const std::string Target = GetParam().Make(Folder.Path());
+    const std::string Target = GetParam().Make(fs::path(Folder.Path()));
     // The source by its plain name, the target by the other one, both from
     // inside the folder, as a treasurer typing names would have them.
     const fs::path Before = fs::current_path();
-    fs::current_path(Folder.Path());
+    fs::current_path(fs::path(Folder.Path()));
     std::string Text;
     const int Code = ErrorCodeOf(AllOptions("MITGLIED.MGB", Target), Log, &Text);
     fs::current_path(Before);
@@ -189,41 +174,30 @@ TEST_F(RealFault, MemberFileThatIsAFifoIsRefusedAtOnce) {
 
 TEST_F(RealFault, UnreadableMemberFileIsRefusedBeforeTheTargetIsCreated) {
     const std::string Locked = Folder / "GESPERRT.MGB";
-    WriteFileBytes(Locked, MemberBytes);
-    const auto [User, Group] = TUnprivileged::Owner();
-    fs::permissions(Folder.Path(), fs::perms(0777));
-    ASSERT_EQ(chown(Locked.c_str(), User, Group), 0);
+    WriteBytes(Locked, MemberBytes);
+    fs::permissions(fs::path(Folder.Path()), fs::perms(0777));
+    HandOver({fs::path(Locked)});
     fs::permissions(Locked, fs::perms::none);
-    std::string Text;
-    int Code;
-    {
-        TUnprivileged Lowered;
-        Code = ErrorCodeOf(AllOptions(Locked, Folder / "GESPERRT.TXT"), Log, &Text);
-    }
-    EXPECT_EQ(Code, EACCES);
-    EXPECT_EQ(Text, "Zugriff verweigert");
+    const auto Result = ExportWithoutRoot(AllOptions(Locked, Folder / "GESPERRT.TXT"));
+    if (!Result)
+        GTEST_SKIP() << "root cannot be given up here";
+    EXPECT_EQ(*Result, std::to_string(EACCES) + " Zugriff verweigert");
     EXPECT_FALSE(fs::exists(Folder / "GESPERRT.TXT"));
     fs::permissions(Locked, fs::perms::owner_read);
-    EXPECT_EQ(ReadFileBytes(Locked), MemberBytes);
+    EXPECT_EQ(ReadBytes(Locked), MemberBytes);
 }
 
 TEST_F(RealFault, UnreadableRateFileGivesTheMessageAndTheFallback) {
-    const auto [User, Group] = TUnprivileged::Owner();
-    fs::permissions(Folder.Path(), fs::perms(0777));
-    ASSERT_EQ(chown(Source.c_str(), User, Group), 0);
+    fs::permissions(fs::path(Folder.Path()), fs::perms(0777));
+    HandOver({fs::path(Source)});
     const std::string Rates = Folder / "MITGLIED.BTR";
     fs::permissions(Rates, fs::perms::none);
-    int Code;
-    {
-        TUnprivileged Lowered;
-        Code = ErrorCodeOf(AllOptions(Source, Folder / "MITGLIED.TXT"), Log);
-    }
+    const auto Result = ExportWithoutRoot(AllOptions(Source, Folder / "MITGLIED.TXT"));
     fs::permissions(Rates, fs::perms::owner_read);
-    EXPECT_EQ(Code, 0);
-    const std::vector<TMessage> Expected = {
-        {"Die Beitragssätze ließen sich nicht einlesen!", "Fehler", TMessageBoxStyle::mbError}};
-    EXPECT_EQ(Log.Calls, Expected);
-    const auto Lines = LinesOf(ReadFileBytes(Folder / "MITGLIED.TXT"));
+    if (!Result)
+        GTEST_SKIP() << "root cannot be given up here";
+    EXPECT_EQ(*Result, "0 / Fehler: Die Beitragssätze ließen sich nicht einlesen!");
+    const auto Lines = LinesOf(ReadBytes(Folder / "MITGLIED.TXT"));
     ASSERT_EQ(Lines.size(), Members + 1u);
     for (std::size_t I = 1; I < Lines.size(); ++I)
         EXPECT_NE(Lines[I].find(";Lesefehler!;0,00;"), std::string::npos) << Lines[I];

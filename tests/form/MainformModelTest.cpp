@@ -3,17 +3,14 @@
 // error report of a failure.
 #include "MainformModel.h"
 #include "FakeOpenDialog.h"
+#include "Files.h"
 #include "InOutError.h"
 #include "MessageBoxLog.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 
 namespace {
 
@@ -22,35 +19,10 @@ namespace fs = std::filesystem;
 const TMessage SameNames{"Die Ziel-Datei muss einen anderen Namen tragen als die Quell-Datei!",
                          "Warnung!", TMessageBoxStyle::mbOK};
 
-// A folder of its own for each test, removed with everything in it.
-class TFolder {
-public:
-    TFolder() {
-        std::string Template = (fs::temp_directory_path() / "mgx-form-XXXXXX").string();
-        if (!mkdtemp(Template.data()))
-            throw std::runtime_error("mkdtemp");
-        FPath = Template;
-    }
-    ~TFolder() {
-        std::error_code Ignored;
-        fs::remove_all(FPath, Ignored);
-    }
-    TFolder(const TFolder&) = delete;
-    TFolder& operator=(const TFolder&) = delete;
-    std::string operator/(const std::string& Name) const { return (FPath / Name).string(); }
+using mgxtest::TTempDir;
 
-private:
-    fs::path FPath;
-};
-
-void WriteFile(const std::string& Name, const std::string& Bytes) {
-    std::ofstream(Name, std::ios::binary) << Bytes;
-}
-
-std::string ReadFile(const std::string& Name) {
-    std::ifstream In(Name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
+using mgxtest::ReadBytes;
+using mgxtest::WriteBytes;
 
 class MainformModel : public ::testing::Test {
 protected:
@@ -84,7 +56,7 @@ protected:
     TMessageLog Log;
     TFakeOpenDialog* Dialog = nullptr; // owned by Form
     std::unique_ptr<TMainformModel> Form;
-    TFolder Folder;
+    TTempDir Folder;
 };
 
 TEST_F(MainformModel, StartStateAndOkAtOnce) {
@@ -189,9 +161,9 @@ TEST_F(MainformModel, OkExportsAndCloses) {
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Source + std::string(" ") + C.Entered.Edit3);
-        TFolder Here;
-        WriteFile(Here / "M.MGB", ""); // no members: the header line shows the columns
-        WriteFile(Here / "M.MGL", "");
+        TTempDir Here;
+        WriteBytes(Here / "M.MGB", ""); // no members: the header line shows the columns
+        WriteBytes(Here / "M.MGL", "");
         TFields F = C.Entered;
         F.Edit1 = Here / C.Source;
         F.Edit2 = Here / "ziel.txt";
@@ -199,13 +171,13 @@ TEST_F(MainformModel, OkExportsAndCloses) {
         Log.Calls.clear();
         EXPECT_EQ(Form->Click(TControlId::ciBitBtn1), TWindowAfter::waCloses);
         EXPECT_TRUE(Log.Calls.empty());
-        EXPECT_EQ(ReadFile(Here / "ziel.txt"), C.Header);
+        EXPECT_EQ(ReadBytes(Here / "ziel.txt"), C.Header);
     }
 }
 
 TEST_F(MainformModel, CancelCloses) {
     Enter({Folder / "M.MGL", Folder / "ziel.txt", ";", true, true, true, true});
-    WriteFile(Folder / "M.MGL", "");
+    WriteBytes(Folder / "M.MGL", "");
     EXPECT_EQ(Form->Click(TControlId::ciBitBtn2), TWindowAfter::waCloses);
     EXPECT_TRUE(Log.Calls.empty());
     EXPECT_FALSE(fs::exists(Folder / "ziel.txt"));
@@ -283,12 +255,12 @@ TEST_F(MainformModel, StopsAndFailuresKeepEveryField) {
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Label);
-        TFolder Here;
-        WriteFile(Here / "M.MGB", "");
-        WriteFile(Here / "M.MGL", "");
-        WriteFile(Here / "M.BTR", std::string(924, '\0'));
+        TTempDir Here;
+        WriteBytes(Here / "M.MGB", "");
+        WriteBytes(Here / "M.MGL", "");
+        WriteBytes(Here / "M.BTR", std::string(924, '\0'));
         if (C.TargetExists)
-            WriteFile(Here / C.Target, "alt\r\n");
+            WriteBytes(Here / C.Target, "alt\r\n");
         const TFields Entered{
             Here / C.Source, Here / C.Target, C.Separator, true, true, false, true};
         Enter(Entered);
@@ -298,7 +270,7 @@ TEST_F(MainformModel, StopsAndFailuresKeepEveryField) {
         EXPECT_EQ(Fields(), Entered);
         EXPECT_EQ(fs::exists(Here / C.Target), C.TargetExists);
         if (C.TargetExists) {
-            EXPECT_EQ(ReadFile(Here / C.Target), "alt\r\n");
+            EXPECT_EQ(ReadBytes(Here / C.Target), "alt\r\n");
         }
     }
 }

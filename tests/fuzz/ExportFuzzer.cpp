@@ -19,6 +19,7 @@
 
 #include "Cp1252.h"
 #include "InOutError.h"
+#include "Records.h"
 #include "TextExport.h"
 
 #include <algorithm>
@@ -87,25 +88,23 @@ std::string ExpectedText(const TInput& In, const fuzz::TRateModel& Rates) {
             (Text += S) += "Bezahlt";
         Text += "\r\n";
     }
-    const std::size_t RecordSize = In.Mgb ? 174 : 173;
-    static constexpr std::size_t Offsets[] = {0, 21, 42, 68, 94, 120, 146};
+    const std::size_t RecordSize = RecordSizeOf(In.Mgb ? mfMGB : mfMGL);
     for (std::size_t Start = 0; Start + RecordSize <= In.Members.size(); Start += RecordSize) {
         const auto* Record = reinterpret_cast<const unsigned char*>(In.Members.data() + Start);
-        for (std::size_t Field = 0; Field < 7; ++Field) {
-            if (Field > 0)
+        for (const mgxtest::TTextField& Field : mgxtest::MemberTextFields) {
+            if (Field.Offset > 0)
                 Text += S;
-            const std::size_t Capacity = Field < 2 ? 20 : 25;
-            const std::size_t Length = std::min<std::size_t>(Record[Offsets[Field]], Capacity);
-            Text.append(reinterpret_cast<const char*>(Record + Offsets[Field] + 1), Length);
+            const std::size_t Length = std::min<std::size_t>(Record[Field.Offset], Field.Capacity);
+            Text.append(reinterpret_cast<const char*>(Record + Field.Offset + 1), Length);
         }
-        const unsigned Index = In.Mgb ? Record[173] : 0;
+        const unsigned Index = In.Mgb ? Record[TMemberRecordMGB::BeitragssatzOffset] : 0;
         const bool InTable = Index < RateCount;
         if (RateName)
             (Text += S) += InTable ? Rates.Bezeichnung[Index] : "Lesefehler!";
         if (RateAmount)
             (Text += S) += fuzz::AmountText(InTable ? Rates.Betrag[Index] : 0);
         if (In.Paid)
-            (Text += S) += Record[172] != 0 ? 'X' : ' ';
+            (Text += S) += Record[TMemberRecordMGL::BezahltOffset] != 0 ? 'X' : ' ';
         Text += "\r\n";
     }
     return Text;
@@ -127,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const std::string RateFile = Folder + (In.LowerCaseRates ? "/m.btr" : "/M.BTR");
     const std::string Target = Folder + "/M.TXT";
     const std::string OldTarget = "ALT\r\n";
-    const int DescriptorsBefore = fuzz::OpenDescriptorCount();
+    const std::size_t RecordSize = RecordSizeOf(In.Mgb ? mfMGB : mfMGL);
+    fuzz::EmptyScratchFolder();
 
     fuzz::WriteFile(Source, In.Members);
     if (In.HasRates)
@@ -169,11 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     FUZZ_CHECK(fuzz::ReadFile(Source, Bytes) && Bytes == In.Members);
     if (In.HasRates)
         FUZZ_CHECK(fuzz::ReadFile(RateFile, Bytes) && Bytes == In.Rates);
-    FUZZ_CHECK(fuzz::OpenDescriptorCount() == DescriptorsBefore);
+    FUZZ_CHECK(fuzz::OpenHandleCount() == 0);
 
     std::string Written;
     const bool TargetThere = fuzz::ReadFile(Target, Written);
-    fuzz::EmptyScratchFolder();
 
     if (!In.Separator) {
         // Refused before anything is opened or created.
@@ -189,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (Fired && !Retried && Operation == TOperation::PathStatus)
         return 0;
     const bool Effective = Fired && !Retried && !RateFault;
-    const bool Ragged = In.Members.size() % (In.Mgb ? 174 : 173) != 0;
+    const bool Ragged = In.Members.size() % RecordSize != 0;
     const bool RatesFallBack =
         RateFault && !Retried ? true : !In.HasRates || In.Rates.size() < RateTableSize;
 

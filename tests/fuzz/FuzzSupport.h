@@ -1,6 +1,6 @@
-// What both fuzz targets share: a scratch folder of their own (on tmpfs where
-// there is one), file helpers, a check that stops the run with a report, and
-// a watch on descriptors left open.
+// What both fuzz targets share: files held in memory (MemoryFileSystem.h),
+// a check that stops the run with a report, and the rate table a rate file
+// must give, computed without the loader.
 #pragma once
 
 #include "RateTable.h"
@@ -23,17 +23,18 @@ namespace fuzz {
         }                                                                                          \
     } while (false)
 
-// The process's scratch folder, made once and emptied by every iteration.
+// The folder every input's files lie in; it exists in memory only.
 const std::string& ScratchFolder();
 
 void WriteFile(const std::string& Path, std::string_view Bytes);
+void MakeFolder(const std::string& Path);
 // The whole file, or nothing when it does not exist.
 bool ReadFile(const std::string& Path, std::string& Bytes);
-// Removes every entry of the scratch folder (one level deep).
+// Forgets every file and handle of the last input.
 void EmptyScratchFolder();
 
-// How many descriptors the process has open (the listing's own not counted).
-int OpenDescriptorCount();
+// How many handles the file services have open.
+int OpenHandleCount();
 
 // The rate table a rate file should give, computed here without the loader.
 struct TRateModel {
@@ -41,7 +42,7 @@ struct TRateModel {
     std::string Bezeichnung[RateCount];
 };
 TRateModel FallbackRates();
-TRateModel RatesFromBytes(std::string_view Bytes); // at least 924 bytes
+TRateModel RatesFromBytes(std::string_view Bytes); // at least RateTableSize bytes
 
 // Hundredths with a decimal comma by plain arithmetic.
 std::string AmountText(unsigned Betrag);

@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <sys/stat.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
     if (Size < 3)
@@ -25,14 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                Missing = Data[2] & 8;
     const std::string_view Bytes(reinterpret_cast<const char*>(Data + 3), Size - 3);
     const std::string Scratch = fuzz::ScratchFolder();
-    const int DescriptorsBefore = fuzz::OpenDescriptorCount();
+    fuzz::EmptyScratchFolder();
 
     // "M.MGB" gives the rate file "M.BTR"; "AMGB" (four characters) gives ".BTR".
     const std::string MemberFile = Scratch + (ShortName ? "/AMGB" : "/M.MGB");
     const std::string Stem = ShortName ? "" : (LowerCase ? "m" : "M");
     const std::string RateFile = Scratch + "/" + Stem + (LowerCase ? ".btr" : ".BTR");
     if (Folder)
-        FUZZ_CHECK(::mkdir(RateFile.c_str(), 0755) == 0);
+        fuzz::MakeFolder(RateFile);
     else if (!Missing)
         fuzz::WriteFile(RateFile, Bytes);
 
@@ -52,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     std::string Kept;
     if (!Folder && !Missing)
         FUZZ_CHECK(fuzz::ReadFile(RateFile, Kept) && Kept == Bytes);
-    FUZZ_CHECK(fuzz::OpenDescriptorCount() == DescriptorsBefore);
-    fuzz::EmptyScratchFolder();
+    FUZZ_CHECK(fuzz::OpenHandleCount() == 0);
 
     const bool Readable = !Folder && !Missing && Bytes.size() >= RateTableSize;
     FUZZ_CHECK(Messages == (!Folder && !Missing && !Readable ? 1 : 0));

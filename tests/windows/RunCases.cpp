@@ -140,7 +140,15 @@ int wmain(int argc, wchar_t** argv) {
             Running.erase(Running.begin());
         }
         TRunning Next;
-        if (!Start(argv[1], Case, &Next)) {
+        // Wine under load now and then refuses a start (ERROR_INTERNAL_ERROR);
+        // a second try goes through.
+        bool Started = false;
+        for (int Try = 0; Try < 3 && !Started; ++Try) {
+            Started = Start(argv[1], Case, &Next);
+            if (!Started)
+                Sleep(200);
+        }
+        if (!Started) {
             std::fprintf(stderr, "mgx-run-cases: %s nicht gestartet (%lu)\n", Case.Folder.c_str(),
                          GetLastError());
             ++Failed;

@@ -1,119 +1,14 @@
-#include "FaultInjection.h"
-
+// The real POSIX file services, each call first offered to the armed fault
+// (FaultPlan.h). Linked in place of FileSystemPosix.cpp by the fault tests.
+#include "FaultPlan.h"
 #include "FileSystem.h"
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <map>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace faults {
-
-namespace {
-
-struct TPlan {
-    std::optional<TFault> Fault;
-    int Calls = 0;
-    bool Fired = false;
-    std::uint64_t BytesRead = 0;
-    std::uint64_t BytesWritten = 0;
-    // The name each descriptor opened through the seam was opened under.
-    std::map<int, std::string> Names;
-};
-
-TPlan& Plan() {
-    static TPlan ThePlan;
-    return ThePlan;
-}
-
-bool EndsWith(std::string_view Text, std::string_view Suffix) {
-    return Text.size() >= Suffix.size() && Text.substr(Text.size() - Suffix.size()) == Suffix;
-}
-
-bool Matches(std::string_view Name) {
-    const auto& Fault = Plan().Fault;
-    return Fault && EndsWith(Name, Fault->FileSuffix);
-}
-
-std::string NameOf(int Fd) {
-    const auto Found = Plan().Names.find(Fd);
-    return Found == Plan().Names.end() ? std::string() : Found->second;
-}
-
-// Counts the call and answers whether it is the one to fail; errno is set then.
-bool ShouldFail(TOperation Operation, std::string_view Name) {
-    TPlan& P = Plan();
-    if (!P.Fault || P.Fault->Operation != Operation || !Matches(Name))
-        return false;
-    if (++P.Calls != P.Fault->CallNumber)
-        return false;
-    P.Fired = true;
-    errno = P.Fault->Errno;
-    return true;
-}
-
-int Remember(int Fd, std::string Name) {
-    if (Fd >= 0)
-        Plan().Names[Fd] = std::move(Name);
-    return Fd;
-}
-
-} // namespace
-
-std::string_view OperationName(TOperation Operation) {
-    switch (Operation) {
-    case TOperation::Open:
-        return "open";
-    case TOperation::FileStatus:
-        return "fstat";
-    case TOperation::PathStatus:
-        return "stat";
-    case TOperation::Read:
-        return "read";
-    case TOperation::Write:
-        return "write";
-    case TOperation::Truncate:
-        return "ftruncate";
-    case TOperation::Duplicate:
-        return "dup";
-    case TOperation::Close:
-        return "close";
-    case TOperation::ListFolder:
-        return "readdir";
-    }
-    return "?";
-}
-
-TInjectedFault::TInjectedFault(TFault Fault) {
-    TPlan& P = Plan();
-    if (P.Fault)
-        throw std::logic_error("only one fault may be armed at a time");
-    P.Fault = std::move(Fault);
-    P.Calls = 0;
-    P.Fired = false;
-    P.BytesRead = P.BytesWritten = 0;
-}
-
-TInjectedFault::~TInjectedFault() {
-    Plan().Fault.reset();
-}
-
-bool TInjectedFault::Fired() const {
-    return Plan().Fired;
-}
-std::uint64_t TInjectedFault::BytesRead() const {
-    return Plan().BytesRead;
-}
-std::uint64_t TInjectedFault::BytesWritten() const {
-    return Plan().BytesWritten;
-}
-
-} // namespace faults
 
 namespace fsys {
 
@@ -139,6 +34,10 @@ int FdOf(THandle File) {
     return static_cast<int>(File);
 }
 
+THandle Named(int Fd, std::string Name) {
+    return faults::Remember(Fd, std::move(Name));
+}
+
 } // namespace
 
 THandle Open(const std::string& Path, TOpenMode Mode) {
@@ -159,11 +58,11 @@ THandle Open(const std::string& Path, TOpenMode Mode) {
         Flags |= O_WRONLY;
         break;
     }
-    return faults::Remember(::open(Path.c_str(), Flags, 0666), Path);
+    return Named(::open(Path.c_str(), Flags, 0666), Path);
 }
 
 int FileStatus(THandle File, TFileInfo* Info) {
-    if (faults::ShouldFail(TOperation::FileStatus, faults::NameOf(FdOf(File))))
+    if (faults::ShouldFail(TOperation::FileStatus, faults::NameOf(File)))
         return -1;
     struct stat Status {};
     if (::fstat(FdOf(File), &Status) != 0)
@@ -183,27 +82,27 @@ int PathStatus(const std::string& Path, TFileInfo* Info) {
 }
 
 std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
-    const std::string Name = faults::NameOf(FdOf(File));
+    const std::string Name = faults::NameOf(File);
     if (faults::ShouldFail(TOperation::Read, Name))
         return -1;
     const ssize_t Done = ::read(FdOf(File), Buffer, Count);
-    if (Done > 0 && faults::Matches(Name))
-        faults::Plan().BytesRead += static_cast<std::uint64_t>(Done);
+    if (Done > 0)
+        faults::CountRead(Name, static_cast<std::uint64_t>(Done));
     return Done;
 }
 
 std::ptrdiff_t Write(THandle File, const void* Buffer, std::size_t Count) {
-    const std::string Name = faults::NameOf(FdOf(File));
+    const std::string Name = faults::NameOf(File);
     if (faults::ShouldFail(TOperation::Write, Name))
         return -1;
     const ssize_t Done = ::write(FdOf(File), Buffer, Count);
-    if (Done > 0 && faults::Matches(Name))
-        faults::Plan().BytesWritten += static_cast<std::uint64_t>(Done);
+    if (Done > 0)
+        faults::CountWritten(Name, static_cast<std::uint64_t>(Done));
     return Done;
 }
 
 int Truncate(THandle File, std::uint64_t Length) {
-    if (faults::ShouldFail(TOperation::Truncate, faults::NameOf(FdOf(File))))
+    if (faults::ShouldFail(TOperation::Truncate, faults::NameOf(File)))
         return -1;
     return ::ftruncate(FdOf(File), static_cast<off_t>(Length));
 }
@@ -211,12 +110,12 @@ int Truncate(THandle File, std::uint64_t Length) {
 THandle DuplicateStandardOutput() {
     if (faults::ShouldFail(TOperation::Duplicate, "<stdout>"))
         return NoHandle;
-    return faults::Remember(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0), "<stdout>");
+    return Named(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0), "<stdout>");
 }
 
 int Close(THandle File) {
-    const std::string Name = faults::NameOf(FdOf(File));
-    faults::Plan().Names.erase(FdOf(File));
+    const std::string Name = faults::NameOf(File);
+    faults::Forget(File);
     // Linux releases the descriptor even when close reports a failure, so the
     // injected failure releases it too: a leak the export causes stays visible.
     const bool Fail = faults::ShouldFail(TOperation::Close, Name);
