@@ -2,13 +2,14 @@
 # builds the Debian packages into dist/.
 BUILD        ?= build
 SAN_BUILD    ?= build-sanitize
+WIN_BUILD    ?= build-windows
 FUZZ_SECONDS ?= 20
 JOBS         ?= $(shell nproc)
 
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMGX_WITH_WINDOW=ON -DMGX_SANITIZE=OFF
 
 .PHONY: all deps deps-run deps-deb configure build build-run run test test-unit test-sanitize test-deb \
-        deb fuzz bench screenshot clean
+        deb windows test-windows fuzz bench screenshot clean
 
 all: build
 
@@ -46,7 +47,19 @@ test-sanitize: deps
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -LE 'window|packaging'
 
-test: test-unit test-sanitize
+# Windows: both programs cross-built with MinGW-w64, statically linked, and
+# packed into dist/ (zip, installer). The Linux command line is named so the
+# Windows suites can compare the two byte for byte.
+windows: deps
+	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DMGX_LINUX_CLI=$(abspath $(BUILD))/mitgliederexport-cli
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target all mgx_zip mgx_installer
+
+# The Windows suites under Wine, in a Wine prefix of their own inside $(WIN_BUILD).
+test-windows: build windows
+	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test: test-unit test-sanitize test-windows
 
 # The Debian packages: mitgliederexport and mitgliederexport-cli in dist/.
 deb: deps-deb
@@ -69,4 +82,4 @@ screenshot: build
 	@scripts/screenshot --scale 2 $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz build-deb dist
+	rm -rf $(BUILD) $(SAN_BUILD) $(WIN_BUILD) build-fuzz build-deb dist

@@ -2,6 +2,7 @@
 // script. Same checks, same messages, same bytes.
 #include "ErrorReport.h"
 #include "InOutError.h"
+#include "Platform.h"
 #include "TextExport.h"
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace {
 
@@ -113,7 +113,7 @@ bool ShowOnTerminal(const std::string& Text, const std::string& Caption, TMessag
     }
     if (Overwrite)
         return true;
-    if (!isatty(STDIN_FILENO)) {
+    if (!StandardInputIsInteractive()) {
         std::cerr << Prefix << Caption << ": " << Text
                   << " Nein (keine Rückfrage möglich; -y überschreibt)" << std::endl;
         return false;
@@ -128,6 +128,9 @@ bool ShowOnTerminal(const std::string& Text, const std::string& Caption, TMessag
 } // namespace
 
 int main(int argc, char* argv[]) {
+    TCommandLinePlatform Platform(argc, argv);
+    argc = Platform.Argc();
+    argv = Platform.Argv();
     TExportOptions Options;
     bool Overwrite = false;
     enum { opCsv = 256, opEncoding, opBom, opRates };

@@ -15,6 +15,13 @@
 
 namespace fsys {
 
+// What parts a folder from a name: Windows takes either slash.
+#if defined(_WIN32)
+constexpr const char* PathSeparators = "/\\";
+#else
+constexpr const char* PathSeparators = "/";
+#endif
+
 // A descriptor on POSIX, a HANDLE's value on Windows.
 using THandle = std::intptr_t;
 constexpr THandle NoHandle = -1;
@@ -26,6 +33,14 @@ struct TFileIdentity {
     std::uint64_t Index = 0;
     friend bool operator==(const TFileIdentity&, const TFileIdentity&) = default;
 };
+
+// Whether two identities are one file. Where the system cannot name the
+// volume of an inherited handle (Wine's standard output), the file index
+// alone decides: refusing an export is better than writing over a file the
+// export must keep.
+inline bool SameFile(const TFileIdentity& A, const TFileIdentity& B) {
+    return A == B || ((A.Device == 0 || B.Device == 0) && A.Index == B.Index);
+}
 
 enum class TFileKind { Regular, Directory, Pipe, Other };
 

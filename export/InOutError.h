@@ -14,6 +14,8 @@ constexpr int ioCancelled = EINTR;
 
 // Which of the export's files a failure concerns, for a front end that names it.
 enum class TFileRole { frNone, frMember, frRate, frTarget };
+// A Windows error with no POSIX counterpart: this base plus its Windows code.
+constexpr int ioWin32ErrorBase = 0x10000;
 
 class EInOutError : public std::runtime_error {
 public:

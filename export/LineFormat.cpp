@@ -220,8 +220,7 @@ void WriteHeader(TTextFileWriter& Target, const TLineCoder& Coder, const TLineCo
 
 template <typename TRecord>
 void WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target, const TLineCoder& Coder,
-                  const TLineColumns& Columns, const TRateTable& Rates,
-                  TExportReport& Statistics) {
+                  const TLineColumns& Columns, const TRateTable& Rates, TExportReport& Statistics) {
     // Everything that is not a member's own text is formatted once per
     // export; index RateCount stands for every Beitragssatz beyond the table.
     std::array<TFieldText, RateCount + 1> Labels;

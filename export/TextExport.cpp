@@ -237,7 +237,7 @@ const char* const SameBytesRefusal = "Freigabeverletzung: Die Ziel-Datei hat den
                                      "die Quelldatei und ist womöglich dieselbe Datei";
 
 std::pair<std::string, std::string> SplitFolder(const std::string& Name) {
-    const auto Slash = Name.find_last_of('/');
+    const auto Slash = Name.find_last_of(fsys::PathSeparators);
     if (Slash == std::string::npos)
         return {"", Name};
     return {Name.substr(0, Slash + 1), Name.substr(Slash + 1)};
@@ -318,7 +318,7 @@ TTextFileWriter::TGuard KeepFrom(const std::string& TargetName,
                                  const std::vector<TKeptFile>& Kept) {
     return [&TargetName, &Kept](fsys::THandle File, const fsys::TFileInfo& Info) {
         for (const TKeptFile& K : Kept)
-            if (Info.Identity == K.Info.Identity)
+            if (fsys::SameFile(Info.Identity, K.Info.Identity))
                 throw EInOutError(EBUSY, &K == &Kept.front() ? SourceRefusal : RateRefusal);
         // Only a file of the same size can hold the same bytes; the others
         // are not read at all, nor is an empty one, which holds nothing to lose.

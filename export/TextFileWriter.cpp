@@ -38,7 +38,14 @@ void TTextFileWriter::Create(const std::string& FileName,
             RaiseChanged();
         if (errno == ENXIO && Seen && Seen->Kind == fsys::TFileKind::Pipe)
             throw EInOutError(ENXIO, "Die Ziel-Datei ist eine Pipe ohne Leser");
-        RaiseLastError();
+        // Where the system locks the files the export reads (Windows), the
+        // open is refused before the guard could look at the target: it still
+        // gets to say which file the target is.
+        const int Error = errno;
+        fsys::TFileInfo Info;
+        if (Error == EBUSY && Guard && fsys::PathStatus(FileName, &Info) == 0)
+            Guard(fsys::NoHandle, Info);
+        throw EInOutError(Error);
     }
     if (Seen) {
         fsys::TFileInfo Info;
