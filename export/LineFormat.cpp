@@ -61,6 +61,10 @@ struct alignas(8) TByteCode {
 };
 
 #ifdef MGX_BYTE_BLOCKS
+inline TByteBlock EveryPlace(signed char Byte) noexcept {
+    return TByteBlock{} + Byte;
+}
+
 // Bit I set where place I of the block holds -1.
 inline std::uint32_t BitsOf(TByteBlock Places) noexcept {
 #if defined(__SSE2__)
@@ -112,13 +116,18 @@ public:
             Code.Length = static_cast<std::uint8_t>(Text.copy(Code.Bytes.data(), LongestByte));
         }
 #ifdef MGX_BYTE_BLOCKS
-        // The bytes a block is searched for, each filling a whole block; a
-        // place that is not needed repeats CR.
-        const signed char SplitBytes[4] = {
-            FQuoted ? '"' : '\r', '\r', '\n',
-            static_cast<signed char>(InTexts ? (*InTexts)[0] : '\r')};
-        for (std::size_t I = 0; I < FSplitBlocks.size(); ++I)
-            FSplitBlocks[I] = TByteBlock{} + SplitBytes[I];
+        // The bytes that need more than a copy, found with one comparison
+        // besides the separator's: flipping bit 1 moves the quote (0x22) to
+        // 0x20 and keeps the control bytes below it; in UTF-8 the wide bytes
+        // are negative and so below too; in Windows-1252 flipping bit 7 as
+        // well moves the wide bytes up out of the way and the others down.
+        // Every byte a reader splits at is among these or is the separator.
+        FFlip = EveryPlace(static_cast<signed char>(FUtf8 ? 0x02 : 0x82));
+        FBelow = EveryPlace(static_cast<signed char>(FUtf8 ? 0x21 : 0x21 - 0x80));
+        // A separator without a Windows-1252 byte is in no text; CR stands
+        // in for it, a byte that is looked at anyway.
+        FSeparatorBlock = EveryPlace(static_cast<signed char>(InTexts ? (*InTexts)[0] : '\r'));
+        FSeparatorWide = InTexts && static_cast<unsigned char>((*InTexts)[0]) >= 0x80;
 #endif
     }
 
@@ -134,11 +143,13 @@ public:
     // The same for a member's text, which seldom holds a byte a reader
     // splits at, but in UTF-8 often an umlaut or two. The text's storage is
     // looked at as two blocks of 16 bytes, the first and the last, which
-    // together cover it: one bit per byte tells where the splitting and the
-    // wide bytes are. A text with neither is copied as the two blocks; a
-    // text with wide bytes only is copied run by run between them, each
-    // wide byte put from the table. Only a text a reader splits is coded
-    // byte by byte. Writes up to Overrun bytes beyond the text's end.
+    // together cover it, one bit per byte telling where the bytes are that
+    // need more than a copy. A text without any is copied as the two
+    // blocks; a text with wide bytes only (128 and up) is copied run by run
+    // between them, each wide byte put from the table. Only a text with a
+    // control byte, a quote or the separator is coded byte by byte, which
+    // also finds out whether a reader would split it. Writes up to Overrun
+    // bytes beyond the text's end.
     template <std::size_t N>
     MGX_INLINE char* Put(char* Out, const TShortString<N>& Text, bool& Misread) const noexcept {
         static_assert(N >= 16 && N <= 32, "two blocks cover the storage");
@@ -151,17 +162,20 @@ public:
         const auto BytesWhere = [&](auto Test) {
             return (BitsOf(Test(First)) | BitsOf(Test(Last)) << (N - 16)) & InText;
         };
-        const auto SplitsAt = [this](TByteBlock Block) {
-            return (Block == FSplitBlocks[0]) | (Block == FSplitBlocks[1]) |
-                   (Block == FSplitBlocks[2]) | (Block == FSplitBlocks[3]);
-        };
-        if (BytesWhere(SplitsAt) == 0) {
+        const std::uint32_t Marked = BytesWhere([this](TByteBlock Block) {
+            return ((Block ^ FFlip) < FBelow) | (Block == FSeparatorBlock);
+        });
+        if (Marked == 0) {
             std::memcpy(Out, &First, sizeof First);
             std::memcpy(Out + N - 16, &Last, sizeof Last);
-            // Bytes from 128 on are the wide ones.
-            const std::uint32_t Wide =
-                FUtf8 ? BytesWhere([](TByteBlock Block) { return Block < 0; }) : 0;
-            return Wide == 0 ? Out + Bytes.size() : PutRuns(Out, Text, Wide);
+            return Out + Bytes.size();
+        }
+        const std::uint32_t Wide = BytesWhere([](TByteBlock Block) { return Block < 0; });
+        // A wide separator hides among the wide bytes.
+        if ((Marked & ~Wide) == 0 && !FSeparatorWide) {
+            std::memcpy(Out, &First, sizeof First);
+            std::memcpy(Out + N - 16, &Last, sizeof Last);
+            return FUtf8 ? PutRuns(Out, Text, Wide) : Out + Bytes.size();
         }
 #endif
         char* const Start = Out;
@@ -262,7 +276,10 @@ private:
     std::array<char, 4> FSeparator{};
     std::size_t FSeparatorLength = 0;
 #ifdef MGX_BYTE_BLOCKS
-    std::array<TByteBlock, 4> FSplitBlocks{};
+    TByteBlock FFlip{};
+    TByteBlock FBelow{};
+    TByteBlock FSeparatorBlock{};
+    bool FSeparatorWide = false;
 #endif
 };
 
