@@ -5,12 +5,18 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#if defined(MGX_BYTE_BLOCKS) && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 bool CheckLineFormat(const TExportOptions& Options, MemberFormat Format,
                      const TShowMessageBox& ShowMessageBox) {
@@ -36,19 +42,48 @@ bool CheckLineFormat(const TExportOptions& Options, MemberFormat Format,
 
 namespace {
 
+// Each of a line's texts gets its own copy of the code that puts it, so that
+// the processor learns the branches of each column on their own: a column of
+// phone numbers never holds an umlaut, one of surnames often does.
+#if defined(__GNUC__)
+#define MGX_INLINE [[gnu::always_inline]] inline
+#else
+#define MGX_INLINE inline
+#endif
+
 // What one Windows-1252 byte of a text becomes in the line: its bytes in the
 // target's encoding (a quote doubled when fields are quoted), and whether a
-// reader splits a field at it.
-struct TByteCode {
+// reader splits a field at it. Eight bytes, so that an index is one shift.
+struct alignas(8) TByteCode {
     std::array<char, 4> Bytes{};
     std::uint8_t Length = 0;
     bool Splits = false;
 };
 
-// A field formatted once per export: the rate labels and amounts, the paid
-// marks, the column names.
-struct TFieldText {
-    std::string Bytes;
+#ifdef MGX_BYTE_BLOCKS
+inline TByteBlock EveryPlace(signed char Byte) noexcept {
+    return TByteBlock{} + Byte;
+}
+
+// Bit I set where place I of the block holds -1.
+inline std::uint32_t BitsOf(TByteBlock Places) noexcept {
+#if defined(__SSE2__)
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(Places)));
+#else
+    std::uint32_t Bits = 0;
+    for (int I = 0; I < 16; ++I)
+        Bits |= static_cast<std::uint32_t>(Places[I] & 1) << I;
+    return Bits;
+#endif
+}
+#endif
+
+// The end of a member's line, from the rate label on: the same few texts
+// for every member, so each combination of rate and paid mark is formatted
+// once per export and then copied whole.
+struct TLineEnd {
+    std::string Bytes; // at least CopiedAtOnce long, padded behind the line end
+    std::size_t Length = 0;
     bool Splits = false;
 };
 
@@ -56,18 +91,22 @@ class TLineCoder {
 public:
     // One byte becomes at most three in UTF-8; a doubled quote takes two.
     static constexpr std::size_t LongestByte = 3;
+    // Put for a member's text writes up to this many bytes beyond its end.
+    static constexpr std::size_t Overrun = 32;
+    // Most line ends are shorter; they take one fixed-size copy.
+    static constexpr std::size_t CopiedAtOnce = 32;
 
-    explicit TLineCoder(const TExportOptions& Options) : FQuoted(Options.Csv) {
-        const bool Utf8 = Options.Encoding == TTextEncoding::teUtf8;
+    explicit TLineCoder(const TExportOptions& Options)
+        : FQuoted(Options.Csv), FUtf8(Options.Encoding == TTextEncoding::teUtf8) {
         // The checks let through only a separator the target can hold; in a
         // UTF-8 target it may have no Windows-1252 byte, and then no text
         // can hold it.
         const std::optional<std::string> InTexts = Utf8ToCp1252(Options.Separator);
-        const std::string Written = Utf8 ? Options.Separator : InTexts.value_or("");
+        const std::string Written = FUtf8 ? Options.Separator : InTexts.value_or("");
         FSeparatorLength = Written.copy(FSeparator.data(), FSeparator.size());
         for (std::size_t B = 0; B < FCodes.size(); ++B) {
             const std::string Byte(1, static_cast<char>(B));
-            std::string Text = Utf8 ? Cp1252ToUtf8(Byte) : Byte;
+            std::string Text = FUtf8 ? Cp1252ToUtf8(Byte) : Byte;
             TByteCode& Code = FCodes[B];
             Code.Splits = Byte == "\r" || Byte == "\n" || (InTexts && Byte == *InTexts);
             if (FQuoted && Byte == "\"") {
@@ -76,11 +115,20 @@ public:
             }
             Code.Length = static_cast<std::uint8_t>(Text.copy(Code.Bytes.data(), LongestByte));
         }
-        // The bytes a block is searched for; a place that is not needed
-        // repeats CR.
-        FSplitBytes = {FQuoted ? '"' : '\r', '\r', '\n',
-                       static_cast<signed char>(InTexts ? (*InTexts)[0] : '\r')};
-        FWideNeedsCode = Utf8;
+#ifdef MGX_BYTE_BLOCKS
+        // The bytes that need more than a copy, found with one comparison
+        // besides the separator's: flipping bit 1 moves the quote (0x22) to
+        // 0x20 and keeps the control bytes below it; in UTF-8 the wide bytes
+        // are negative and so below too; in Windows-1252 flipping bit 7 as
+        // well moves the wide bytes up out of the way and the others down.
+        // Every byte a reader splits at is among these or is the separator.
+        FFlip = EveryPlace(static_cast<signed char>(FUtf8 ? 0x02 : 0x82));
+        FBelow = EveryPlace(static_cast<signed char>(FUtf8 ? 0x21 : 0x21 - 0x80));
+        // A separator without a Windows-1252 byte is in no text; CR stands
+        // in for it, a byte that is looked at anyway.
+        FSeparatorBlock = EveryPlace(static_cast<signed char>(InTexts ? (*InTexts)[0] : '\r'));
+        FSeparatorWide = InTexts && static_cast<unsigned char>((*InTexts)[0]) >= 0x80;
+#endif
     }
 
     // Puts Text, quoted when it must be; an unquoted field that a reader
@@ -92,40 +140,48 @@ public:
         return Splits ? Enclose(Start, Out, Misread) : Out;
     }
 
-    // The same for a member's text. Most texts hold nothing to code: no
-    // byte a reader splits at and, for UTF-8, no byte above 127. Such a
-    // text is copied as two blocks of 16 bytes, the first and the last of
-    // its storage, which together cover it; the rest is coded byte by byte.
-    // Writes up to N bytes from Out whatever the text's length.
+    // The same for a member's text, which seldom holds a byte a reader
+    // splits at, but in UTF-8 often an umlaut or two. The text's storage is
+    // looked at as two blocks of 16 bytes, the first and the last, which
+    // together cover it, one bit per byte telling where the bytes are that
+    // need more than a copy. A text without any is copied as the two
+    // blocks; a text with wide bytes only (128 and up) is copied run by run
+    // between them, each wide byte put from the table. Only a text with a
+    // control byte, a quote or the separator is coded byte by byte, which
+    // also finds out whether a reader would split it. Writes up to Overrun
+    // bytes beyond the text's end.
     template <std::size_t N>
-    char* Put(char* Out, const TShortString<N>& Text, bool& Misread) const noexcept {
+    MGX_INLINE char* Put(char* Out, const TShortString<N>& Text, bool& Misread) const noexcept {
         static_assert(N >= 16 && N <= 32, "two blocks cover the storage");
-        char* const Start = Out;
-        bool Splits = false;
         const std::string_view Bytes = Text.Text();
 #ifdef MGX_BYTE_BLOCKS
-        const auto Length = static_cast<signed char>(Bytes.size());
-        const TByteBlock Index = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
         const TByteBlock First = LoadBlock(Text.Storage.data());
         const TByteBlock Last = LoadBlock(Text.Storage.data() + N - 16);
-        // Last's place I holds byte N - 16 + I; it counts from byte 16 on.
-        const TByteBlock InFirst = Index < Length;
-        const TByteBlock InLast = (Index >= static_cast<signed char>(32 - N)) &
-                                  (Index < static_cast<signed char>(Length - (N - 16)));
-        if (!AnyByte((NeedsCode(First) & InFirst) | (NeedsCode(Last) & InLast))) {
+        // Last's place I holds byte N - 16 + I; its bits move up to there.
+        const std::uint32_t InText = (std::uint32_t{1} << Bytes.size()) - 1;
+        const auto BytesWhere = [&](auto Test) {
+            return (BitsOf(Test(First)) | BitsOf(Test(Last)) << (N - 16)) & InText;
+        };
+        const std::uint32_t Marked = BytesWhere([this](TByteBlock Block) {
+            return ((Block ^ FFlip) < FBelow) | (Block == FSeparatorBlock);
+        });
+        if (Marked == 0) {
             std::memcpy(Out, &First, sizeof First);
             std::memcpy(Out + N - 16, &Last, sizeof Last);
             return Out + Bytes.size();
         }
+        const std::uint32_t Wide = BytesWhere([](TByteBlock Block) { return Block < 0; });
+        // A wide separator hides among the wide bytes.
+        if ((Marked & ~Wide) == 0 && !FSeparatorWide) {
+            std::memcpy(Out, &First, sizeof First);
+            std::memcpy(Out + N - 16, &Last, sizeof Last);
+            return FUtf8 ? PutRuns(Out, Text, Wide) : Out + Bytes.size();
+        }
 #endif
+        char* const Start = Out;
+        bool Splits = false;
         Out = PutBytes(Out, Bytes.data(), Bytes.size(), Splits);
         return Splits ? Enclose(Start, Out, Misread) : Out;
-    }
-
-    char* Put(char* Out, const TFieldText& Field, bool& Misread) const noexcept {
-        std::memcpy(Out, Field.Bytes.data(), Field.Bytes.size());
-        Misread |= Field.Splits;
-        return Out + Field.Bytes.size();
     }
 
     char* PutSeparator(char* Out) const noexcept {
@@ -133,25 +189,37 @@ public:
         return Out + FSeparatorLength;
     }
 
-    TFieldText Field(std::string_view Text) const {
-        std::string Bytes(Text.size() * LongestByte + 2 + sizeof(TByteCode::Bytes), '\0');
-        TFieldText Result;
-        Bytes.resize(
-            static_cast<std::size_t>(Put(Bytes.data(), Text, Result.Splits) - Bytes.data()));
+    // A line end is copied with CopiedAtOnce bytes at least, so it may write
+    // that many bytes beyond its end.
+    char* Put(char* Out, const TLineEnd& End, bool& Misread) const noexcept {
+        std::memcpy(Out, End.Bytes.data(), CopiedAtOnce);
+        if (End.Length > CopiedAtOnce)
+            std::memcpy(Out + CopiedAtOnce, End.Bytes.data() + CopiedAtOnce,
+                        End.Length - CopiedAtOnce);
+        Misread |= End.Splits;
+        return Out + End.Length;
+    }
+
+    // Each field of Fields after a separator, then CR LF.
+    TLineEnd LineEnd(std::span<const std::string_view> Fields) const {
+        std::string Bytes;
+        TLineEnd Result;
+        for (const std::string_view Field : Fields) {
+            const std::size_t Start = Bytes.size();
+            Bytes.resize(Start + FSeparator.size() + Field.size() * LongestByte + 2 +
+                         sizeof(TByteCode::Bytes));
+            char* Out = PutSeparator(Bytes.data() + Start);
+            Out = Put(Out, Field, Result.Splits);
+            Bytes.resize(static_cast<std::size_t>(Out - Bytes.data()));
+        }
+        Bytes += "\r\n";
+        Result.Length = Bytes.size();
+        Bytes.resize(std::max(Bytes.size(), CopiedAtOnce));
         Result.Bytes = std::move(Bytes);
         return Result;
     }
 
 private:
-#ifdef MGX_BYTE_BLOCKS
-    // -1 in the places of the bytes that PutBytes must code.
-    TByteBlock NeedsCode(TByteBlock Block) const noexcept {
-        const TByteBlock SplitAt = (Block == FSplitBytes[0]) | (Block == FSplitBytes[1]) |
-                                   (Block == FSplitBytes[2]) | (Block == FSplitBytes[3]);
-        return FWideNeedsCode ? SplitAt | (Block < 0) : SplitAt;
-    }
-#endif
-
     char* PutBytes(char* Out, const char* Text, std::size_t Count, bool& Splits) const noexcept {
         for (std::size_t I = 0; I < Count; ++I) {
             const TByteCode& Code = FCodes[static_cast<unsigned char>(Text[I])];
@@ -161,6 +229,33 @@ private:
         }
         return Out;
     }
+
+#ifdef MGX_BYTE_BLOCKS
+    // Puts a text that no reader splits, with a bit in Wide for each of its
+    // wide bytes: the run of bytes up to each wide byte is copied as one
+    // block of 32 bytes (a run is shorter), then the wide byte's code, then
+    // the last run. The blocks are read from a copy of the storage with room
+    // behind it.
+    template <std::size_t N>
+    char* PutRuns(char* Out, const TShortString<N>& Text, std::uint32_t Wide) const noexcept {
+        static_assert(N < Overrun, "a run fits one block");
+        std::array<char, N + Overrun> Source{};
+        std::memcpy(Source.data(), Text.Storage.data(), N);
+        std::size_t Run = 0; // where the next run starts
+        do {
+            const auto At = static_cast<std::size_t>(std::countr_zero(Wide));
+            std::memcpy(Out, Source.data() + Run, Overrun);
+            Out += At - Run;
+            const TByteCode& Code = FCodes[static_cast<unsigned char>(Source[At])];
+            std::memcpy(Out, Code.Bytes.data(), Code.Bytes.size());
+            Out += Code.Length;
+            Run = At + 1;
+            Wide &= Wide - 1;
+        } while (Wide != 0);
+        std::memcpy(Out, Source.data() + Run, Overrun);
+        return Out + (Text.Text().size() - Run);
+    }
+#endif
 
     // Only a field that holds a byte a reader splits at: rare, so moving it
     // over by one costs nothing worth measuring.
@@ -176,20 +271,26 @@ private:
     }
 
     bool FQuoted;
+    bool FUtf8;
     std::array<TByteCode, 256> FCodes{};
     std::array<char, 4> FSeparator{};
-    std::array<signed char, 4> FSplitBytes{};
-    bool FWideNeedsCode = false;
     std::size_t FSeparatorLength = 0;
+#ifdef MGX_BYTE_BLOCKS
+    TByteBlock FFlip{};
+    TByteBlock FBelow{};
+    TByteBlock FSeparatorBlock{};
+    bool FSeparatorWide = false;
+#endif
 };
 
 // The longest line a member can give: seven texts and the rate label, each
 // byte at its longest and each field quoted, the amount and the paid mark,
-// nine separators of up to four bytes, CR LF, and what Put writes beyond
-// a field's end (a whole block).
+// nine separators of up to four bytes, CR LF, and what the last copy writes
+// beyond the line's end.
 constexpr std::size_t TextBytes = 2 * 20 + 5 * 25 + 41;
 constexpr std::size_t LongestFormattedLine =
-    TextBytes * TLineCoder::LongestByte + 10 * 2 + sizeof("655,35") + 2 + 9 * 4 + 2 + 16;
+    TextBytes * TLineCoder::LongestByte + 10 * 2 + sizeof("655,35") + 2 + 9 * 4 + 2 +
+    std::max(TLineCoder::Overrun, TLineCoder::CopiedAtOnce);
 static_assert(LongestFormattedLine <= TTextFileWriter::Slack);
 
 const TRateEntry& RateAt(const TRateTable& Rates, std::size_t Index) {
@@ -221,37 +322,41 @@ void WriteHeader(TTextFileWriter& Target, const TLineCoder& Coder, const TLineCo
 template <typename TRecord>
 void WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target, const TLineCoder& Coder,
                   const TLineColumns& Columns, const TRateTable& Rates, TExportReport& Statistics) {
-    // Everything that is not a member's own text is formatted once per
-    // export; index RateCount stands for every Beitragssatz beyond the table.
-    std::array<TFieldText, RateCount + 1> Labels;
-    std::array<TFieldText, RateCount + 1> Amounts;
-    for (std::size_t I = 0; I <= RateCount; ++I) {
-        Labels[I] = Coder.Field(RateAt(Rates, I).Bezeichnung.Text());
-        Amounts[I] = Coder.Field(FormatRateAmount(RateAt(Rates, I).Betrag));
-    }
-    const TFieldText Paid[2] = {Coder.Field(" "), Coder.Field("X")};
+    // Index 2 * Rate + Paid; Rate RateCount stands for every Beitragssatz
+    // beyond the table. An .MGL line's end depends on the paid mark only.
+    constexpr bool WithRates = std::is_same_v<TRecord, TMemberRecordMGB>;
+    std::array<TLineEnd, 2 * (RateCount + 1)> Ends;
+    for (std::size_t Rate = 0; Rate <= (WithRates ? RateCount : 0); ++Rate)
+        for (const bool Paid : {false, true}) {
+            const std::string Label(RateAt(Rates, Rate).Bezeichnung.Text());
+            const std::string Amount = FormatRateAmount(RateAt(Rates, Rate).Betrag);
+            std::string_view Fields[3];
+            std::size_t Count = 0;
+            if (WithRates && Columns.RateName)
+                Fields[Count++] = Label;
+            if (WithRates && Columns.RateAmount)
+                Fields[Count++] = Amount;
+            if (Columns.Paid)
+                Fields[Count++] = Paid ? "X" : " ";
+            Ends[2 * Rate + Paid] = Coder.LineEnd({Fields, Count});
+        }
 
     TRecord Member;
     while (!Source.AtEnd()) {
         Source.ReadRecord(Member);
+        std::size_t Rate = 0;
+        if constexpr (WithRates)
+            Rate = std::min<std::size_t>(Member.Beitragssatz, RateCount);
         char* Out = Target.Reserve(LongestFormattedLine);
         bool Misread = false;
         Out = Coder.Put(Out, Member.Nachname, Misread);
         Out = Coder.Put(Coder.PutSeparator(Out), Member.Vorname, Misread);
-        for (const auto* Text :
-             {&Member.Free1, &Member.Free2, &Member.Free3, &Member.Free4, &Member.Free5})
-            Out = Coder.Put(Coder.PutSeparator(Out), *Text, Misread);
-        if constexpr (std::is_same_v<TRecord, TMemberRecordMGB>) {
-            const std::size_t Rate = std::min<std::size_t>(Member.Beitragssatz, RateCount);
-            if (Columns.RateName)
-                Out = Coder.Put(Coder.PutSeparator(Out), Labels[Rate], Misread);
-            if (Columns.RateAmount)
-                Out = Coder.Put(Coder.PutSeparator(Out), Amounts[Rate], Misread);
-        }
-        if (Columns.Paid)
-            Out = Coder.Put(Coder.PutSeparator(Out), Paid[Member.Bezahlt != 0], Misread);
-        *Out++ = '\r';
-        *Out++ = '\n';
+        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free1, Misread);
+        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free2, Misread);
+        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free3, Misread);
+        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free4, Misread);
+        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free5, Misread);
+        Out = Coder.Put(Out, Ends[2 * Rate + (Member.Bezahlt != 0)], Misread);
         Target.Commit(Out);
         Statistics.MembersMisread += Misread;
     }

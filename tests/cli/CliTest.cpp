@@ -591,20 +591,24 @@ TEST_F(CsvTest, Utf8WithoutQuotingDecodesThePlainLines) {
     EXPECT_NE(R.Out.find("\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"), std::string::npos);
 }
 
-// Texts of every length with one awkward byte at every place: the blocks the
-// formatted lines are copied in must neither lose nor invent a byte.
+// Texts of every length with one awkward byte at every place, in plain
+// letters and in letters with an umlaut every few bytes: the blocks and runs
+// the formatted lines are copied in must neither lose nor invent a byte.
 TEST_F(CsvTest, EveryLengthAndPlace) {
     std::vector<TMember> Members;
-    for (const char Odd : {'"', ';', '\xE4', '\n'})
-        for (std::size_t Length = 0; Length <= 25; ++Length)
-            for (std::size_t Place = 0; Place <= Length; ++Place) {
-                std::string Text(Length, 'a');
-                for (std::size_t K = 0; K < Length; ++K)
-                    Text[K] = static_cast<char>('a' + K % 26);
-                if (Place < Length)
-                    Text[Place] = Odd;
-                Members.push_back({Text.substr(0, 20), "v", Text, "", "", "", Text, 0, 0});
-            }
+    for (const std::size_t UmlautEvery : {0, 5})
+        for (const char Odd : {'"', ';', '\xE4', '\x80', '\n'})
+            for (std::size_t Length = 0; Length <= 25; ++Length)
+                for (std::size_t Place = 0; Place <= Length; ++Place) {
+                    std::string Text(Length, 'a');
+                    for (std::size_t K = 0; K < Length; ++K)
+                        Text[K] = UmlautEvery != 0 && K % UmlautEvery == 2
+                                      ? '\xFC'
+                                      : static_cast<char>('a' + K % 26);
+                    if (Place < Length)
+                        Text[Place] = Odd;
+                    Members.push_back({Text.substr(0, 20), "v", Text, "", "", "", Text, 0, 0});
+                }
     std::string Bytes;
     for (const TMember& M : Members)
         Bytes += MgbRecord(M);
