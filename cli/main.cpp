@@ -2,13 +2,13 @@
 // script. Same checks, same messages, same bytes.
 #include "ErrorReport.h"
 #include "InOutError.h"
+#include "Platform.h"
 #include "TextExport.h"
 
 #include <cstdio>
 #include <getopt.h>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -57,7 +57,7 @@ bool ShowOnTerminal(const std::string& Text, const std::string& Caption, TMessag
     }
     if (Overwrite)
         return true;
-    if (!isatty(STDIN_FILENO)) {
+    if (!StandardInputIsInteractive()) {
         std::cerr << Caption << ": " << Text << " Nein (keine Rückfrage möglich; -y überschreibt)"
                   << std::endl;
         return false;
@@ -72,6 +72,9 @@ bool ShowOnTerminal(const std::string& Text, const std::string& Caption, TMessag
 } // namespace
 
 int main(int argc, char* argv[]) {
+    TCommandLinePlatform Platform(argc, argv);
+    argc = Platform.Argc();
+    argv = Platform.Argv();
     TExportOptions Options;
     bool Overwrite = false;
 

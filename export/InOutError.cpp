@@ -28,8 +28,10 @@ std::string InOutErrorText(int ErrorCode) {
         return "Zugriff verweigert: Der Datenträger ist schreibgeschützt";
     case ENOSPC:
         return "Der Datenträger ist voll";
+#ifdef EDQUOT // not on Windows, where a full quota reads as a full disk
     case EDQUOT:
         return "Der Speicherplatz (Kontingent) ist erschöpft";
+#endif
     case EISDIR:
         return "Der Name bezeichnet einen Ordner, keine Datei";
     case EBUSY:
@@ -42,6 +44,8 @@ std::string InOutErrorText(int ErrorCode) {
     case ELOOP:
         return "Zu viele symbolische Verknüpfungen im Dateinamen";
     default:
+        if (ErrorCode >= ioWin32ErrorBase)
+            return "Windows-Fehler " + std::to_string(ErrorCode - ioWin32ErrorBase);
         return "E/A-Fehler " + std::to_string(ErrorCode);
     }
 }

@@ -7,6 +7,8 @@
 
 // A record read that finds fewer bytes than one record.
 constexpr int ioReadBeyondEnd = 100;
+// A Windows error with no POSIX counterpart: this base plus its Windows code.
+constexpr int ioWin32ErrorBase = 0x10000;
 
 class EInOutError : public std::runtime_error {
 public:

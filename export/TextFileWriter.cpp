@@ -5,6 +5,21 @@
 
 #include <cerrno>
 
+namespace {
+
+// Whether the target is the member file. Where the system cannot name the
+// volume of an inherited standard output (Wine), the file index alone decides:
+// refusing an export is better than appending it to the member file.
+bool IsProtected(const TFileIdentity& Target, const TFileIdentity& Protected) {
+    return Target == Protected || (Target.Device == 0 && Target.Index == Protected.Index);
+}
+
+[[noreturn]] void RaiseTargetIsSource() {
+    throw EInOutError(EBUSY, "Freigabeverletzung: Die Ziel-Datei ist die geöffnete Quelldatei");
+}
+
+} // namespace
+
 TTextFileWriter::~TTextFileWriter() {
     if (!FFile.IsOpen() || FFailed)
         return;
@@ -20,8 +35,16 @@ void TTextFileWriter::Create(const std::string& FileName, const TFileIdentity& P
         throw EInOutError(EINVAL);
     // Not emptied on open: the identity check must come before anything is emptied.
     TFileHandle File(fsys::Open(FileName, fsys::TOpenMode::omWrite));
-    if (!File.IsOpen())
-        RaiseLastError();
+    if (!File.IsOpen()) {
+        // Where the system locks the open member file (Windows), the open is
+        // refused before the identity can be compared; the report still
+        // names the file it is.
+        const int Error = errno;
+        fsys::TFileInfo Info;
+        if (Error == EBUSY && fsys::PathStatus(FileName, &Info) == 0 && Info.Identity == Protected)
+            RaiseTargetIsSource();
+        throw EInOutError(Error);
+    }
     Adopt(std::move(File), Protected, true);
 }
 
@@ -37,8 +60,8 @@ void TTextFileWriter::Adopt(TFileHandle File, const TFileIdentity& Protected, bo
     fsys::TFileInfo Info;
     if (fsys::FileStatus(File.Handle(), &Info) != 0)
         RaiseLastError();
-    if (Info.Identity == Protected)
-        throw EInOutError(EBUSY, "Freigabeverletzung: Die Ziel-Datei ist die geöffnete Quelldatei");
+    if (IsProtected(Info.Identity, Protected))
+        RaiseTargetIsSource();
     // An empty file is left alone: on ext4 even a truncation that changes
     // nothing makes the close write the whole new text out at once (the
     // file system's guard for files replaced by truncation), which added

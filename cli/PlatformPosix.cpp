@@ -1,0 +1,24 @@
+#include "Platform.h"
+
+#include <unistd.h>
+
+// Terminals speak UTF-8 and arguments arrive as they were typed: nothing to
+// convert, nothing to put back.
+struct TCommandLinePlatform::TConsole {};
+
+TCommandLinePlatform::TCommandLinePlatform(int argc, char* argv[]) : FArguments(argv, argv + argc) {
+    Point();
+}
+
+TCommandLinePlatform::~TCommandLinePlatform() = default;
+
+void TCommandLinePlatform::Point() {
+    FPointers.clear();
+    for (std::string& Argument : FArguments)
+        FPointers.push_back(Argument.data());
+    FPointers.push_back(nullptr);
+}
+
+bool StandardInputIsInteractive() {
+    return isatty(STDIN_FILENO) != 0;
+}
