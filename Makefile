@@ -1,23 +1,39 @@
-# The two commands of the README: `make run` and `make test`.
+# The two commands of the README: `make run` and `make test`; `make deb`
+# builds the Debian packages into dist/.
 BUILD        ?= build
 SAN_BUILD    ?= build-sanitize
+WIN_BUILD    ?= build-windows
 FUZZ_SECONDS ?= 20
 JOBS         ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-unit test-sanitize fuzz bench screenshot clean
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMGX_WITH_WINDOW=ON -DMGX_SANITIZE=OFF
+
+.PHONY: all deps deps-run deps-deb configure build build-run run test test-unit test-sanitize test-deb \
+        deb windows test-windows fuzz bench screenshot clean
 
 all: build
 
+# What each task needs, installed when missing (scripts/install-deps).
+deps-run:
+	@scripts/install-deps run
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
+deps-deb:
+	@scripts/install-deps deb
+
+# The programs alone: `make run` needs neither the test libraries nor the
+# test programs.
+build-run: deps-run
+	$(CONFIGURE) -DBUILD_TESTING=OFF
+	cmake --build $(BUILD) -j $(JOBS)
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMGX_WITH_WINDOW=ON -DMGX_SANITIZE=OFF
+	$(CONFIGURE) -DBUILD_TESTING=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: build-run
 	@scripts/run
 
 test-unit: build
@@ -29,9 +45,31 @@ test-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMGX_WITH_WINDOW=OFF -DMGX_SANITIZE=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -LE window
+	  ctest --output-on-failure -j $(JOBS) -LE 'window|packaging'
 
-test: test-unit test-sanitize
+# Windows: both programs cross-built with MinGW-w64, statically linked, and
+# packed into dist/ (zip, installer). The Linux command line is named so the
+# Windows suites can compare the two byte for byte.
+windows: deps
+	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DMGX_LINUX_CLI=$(abspath $(BUILD))/mitgliederexport-cli
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target all mgx_zip mgx_installer
+
+# The Windows suites under Wine, in a Wine prefix of their own inside $(WIN_BUILD).
+test-windows: build windows
+	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test: test-unit test-sanitize test-windows
+
+# The Debian packages: mitgliederexport and mitgliederexport-cli in dist/.
+deb: deps-deb
+	@scripts/build-deb
+
+# Builds the packages, checks them with lintian and the desktop validators,
+# and, as root, installs and purges them on this machine. Not part of
+# `make test`, which must not install anything system-wide; CI runs it.
+test-deb: deps-deb
+	@tests/packaging/check-debs
 
 fuzz: deps
 	@tests/fuzz/run-fuzzers $(FUZZ_SECONDS)
@@ -43,4 +81,4 @@ screenshot: build
 	@scripts/screenshot $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(SAN_BUILD) $(WIN_BUILD) build-fuzz build-deb dist

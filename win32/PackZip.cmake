@@ -18,7 +18,7 @@ get_filename_component(zip_folder ${ZIP} DIRECTORY)
 file(MAKE_DIRECTORY ${zip_folder})
 file(REMOVE ${ZIP})
 # A fixed time stamp: the same sources give the same zip.
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip --mtime=2024-01-01T00:00:00Z
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip "--mtime=2024-01-01 00:00:00 UTC"
                         ${members}
                 WORKING_DIRECTORY ${parent} RESULT_VARIABLE failed)
 if(failed)

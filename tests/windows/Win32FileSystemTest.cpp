@@ -1,0 +1,217 @@
+// The export on the Win32 file services: what Windows does differently from
+// POSIX and must still end in the same texts and bytes. The member file is
+// locked against writers while it is read, names are UTF-16 towards Windows,
+// standard output takes bytes unchanged, and Windows' error codes read as the
+// German texts Linux shows.
+#include "FileSystem.h"
+#include "InOutError.h"
+#include "MemberRecords.h"
+#include "MessageBoxLog.h"
+#include "TextExport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <windows.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path PathOf(const std::string& Utf8) {
+    return fs::path(std::u8string(Utf8.begin(), Utf8.end()));
+}
+
+std::string Utf8Of(const fs::path& Path) {
+    const std::u8string Text = Path.u8string();
+    return {Text.begin(), Text.end()};
+}
+
+std::string ReadBytes(const fs::path& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+// A fresh folder holding copies of the example files, removed afterwards.
+class Win32Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t Temp[MAX_PATH];
+        ASSERT_GT(GetTempPathW(MAX_PATH, Temp), 0u);
+        Dir = fs::path(Temp) / ("mgx-win32-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+        for (const char* Name : {"MITGLIED.MGL", "MITGLIED.MGB", "MITGLIED.BTR"})
+            fs::copy_file(fs::path(MGX_EXAMPLES) / Name, Dir / Name);
+        Member = ReadBytes(Dir / "MITGLIED.MGL");
+        ASSERT_FALSE(Member.empty());
+    }
+    void TearDown() override {
+        std::error_code Ignored;
+        fs::remove_all(Dir, Ignored);
+    }
+    std::string Name(const std::string& Utf8) const { return Utf8Of(Dir / PathOf(Utf8)); }
+
+    // Exports Source to Target with every column, answering Yes to the overwrite question.
+    TExportOutcome Export(const std::string& Source, const std::string& Target,
+                          bool ToStandardOutput = false) {
+        TExportOptions Options;
+        Options.SourceFileName = Source;
+        Options.TargetFileName = Target;
+        Options.WithFieldNames = Options.WithRateName = Options.WithRateAmount = Options.WithPaid =
+            true;
+        Options.ToStandardOutput = ToStandardOutput;
+        return ExportMemberFile(Options, Log.AnswerYes());
+    }
+
+    fs::path Dir;
+    std::string Member;
+    TMessageLog Log;
+};
+
+// The member file as the target under any other name: the open for writing
+// meets the lock of the open member file, the report names it as on Linux,
+// and not one byte of the member file changes.
+TEST_F(Win32Test, TargetThatIsTheMemberFileIsRefusedUnderEveryName) {
+    const std::string Source = Name("MITGLIED.MGL");
+    ASSERT_TRUE(
+        CreateHardLinkW((Dir / "hart.TXT").c_str(), (Dir / "MITGLIED.MGL").c_str(), nullptr));
+    const std::string Others[] = {
+        Name("mitglied.mgl"),               // other letter case
+        Utf8Of(Dir / "." / "MITGLIED.MGL"), // another path to it
+        Utf8Of(Dir / ".." / Dir.filename() / "MITGLIED.MGL"),
+        Utf8Of(fs::path(L"\\\\?\\" + Dir.wstring() + L"\\MITGLIED.MGL")), // the raw form
+        Name("hart.TXT"),                                                 // a hard link
+    };
+    for (const std::string& Target : Others) {
+        SCOPED_TRACE(Target);
+        try {
+            Export(Source, Target);
+            ADD_FAILURE() << "the export went through";
+        } catch (const EInOutError& Error) {
+            EXPECT_EQ(Error.ErrorCode(), EBUSY);
+            EXPECT_STREQ(Error.what(),
+                         "Freigabeverletzung: Die Ziel-Datei ist die geöffnete Quelldatei");
+        }
+        EXPECT_EQ(ReadBytes(Dir / "MITGLIED.MGL"), Member);
+    }
+}
+
+// While the reader holds the member file, no other handle may write it;
+// reading stays open to everyone. Closing lifts the lock.
+TEST_F(Win32Test, MemberFileIsLockedAgainstWritersWhileRead) {
+    const auto OpenOther = [&](DWORD Access) {
+        const HANDLE File =
+            CreateFileW((Dir / "MITGLIED.MGL").c_str(), Access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
+        const DWORD Error = File == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        if (File != INVALID_HANDLE_VALUE)
+            CloseHandle(File);
+        return Error;
+    };
+    TMemberFileReader Reader;
+    Reader.Open(Name("MITGLIED.MGL"), mfMGL);
+    EXPECT_EQ(OpenOther(GENERIC_WRITE), DWORD(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(OpenOther(GENERIC_READ), 0u);
+    // The checks still find the file, and its identity, while it is locked.
+    fsys::TFileInfo Info;
+    ASSERT_EQ(fsys::PathStatus(Name("mitglied.mgl"), &Info), 0);
+    EXPECT_EQ(Info.Kind, fsys::TFileKind::Regular);
+    EXPECT_EQ(Info.Size, Member.size());
+    EXPECT_EQ(Info.Identity, Reader.Identity());
+    Reader.Close();
+    EXPECT_EQ(OpenOther(GENERIC_WRITE), 0u);
+}
+
+// Two names of one file share an identity; another file does not.
+TEST_F(Win32Test, IdentityIsVolumeAndFileIndex) {
+    ASSERT_TRUE(CreateHardLinkW((Dir / "zweiter Name.MGL").c_str(), (Dir / "MITGLIED.MGL").c_str(),
+                                nullptr));
+    fsys::TFileInfo One, Link, Other;
+    ASSERT_EQ(fsys::PathStatus(Name("MITGLIED.MGL"), &One), 0);
+    ASSERT_EQ(fsys::PathStatus(Name("zweiter Name.MGL"), &Link), 0);
+    ASSERT_EQ(fsys::PathStatus(Name("MITGLIED.MGB"), &Other), 0);
+    EXPECT_EQ(One.Identity, Link.Identity);
+    EXPECT_NE(One.Identity, Other.Identity);
+    EXPECT_NE(One.Identity.Index, 0u);
+}
+
+// Names beyond the ANSI code page work for the member file, the rate file
+// beside it (found whatever its letter case, as Windows finds names) and the
+// target, and the bytes are those of a plain name's export.
+TEST_F(Win32Test, UnicodeNamesExportTheSameBytes) {
+    fs::copy_file(Dir / "MITGLIED.MGB", Dir / PathOf("Förderverein-€.MGB"));
+    fs::copy_file(Dir / "MITGLIED.BTR", Dir / PathOf("förderverein-€.btr"));
+    ASSERT_EQ(Export(Name("MITGLIED.MGB"), Name("einfach.TXT")), TExportOutcome::eoCompleted);
+    ASSERT_EQ(Export(Name("Förderverein-€.MGB"), Name("Ausgabe-äöü€.TXT")),
+              TExportOutcome::eoCompleted);
+    EXPECT_TRUE(Log.Calls.empty()) << Log.Calls.front();
+    const std::string Expected = ReadBytes(Dir / "einfach.TXT");
+    EXPECT_NE(Expected.find("Beitragssatz (Betrag)"), std::string::npos);
+    EXPECT_EQ(ReadBytes(Dir / PathOf("Ausgabe-äöü€.TXT")), Expected);
+
+    std::vector<std::string> Names;
+    ASSERT_EQ(fsys::ListFolder(Utf8Of(Dir), &Names), 0);
+    EXPECT_NE(std::find(Names.begin(), Names.end(), "Ausgabe-äöü€.TXT"), Names.end());
+}
+
+// Standard output takes the lines byte for byte: CR LF stays CR LF.
+TEST_F(Win32Test, StandardOutputTakesTheBytesUnchanged) {
+    ASSERT_EQ(Export(Name("MITGLIED.MGB"), Name("datei.TXT")), TExportOutcome::eoCompleted);
+    const HANDLE File = CreateFileW((Dir / "stdout.TXT").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                    nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(File, INVALID_HANDLE_VALUE);
+    const HANDLE Saved = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetStdHandle(STD_OUTPUT_HANDLE, File);
+    const TExportOutcome Outcome = Export(Name("MITGLIED.MGB"), "-", true);
+    SetStdHandle(STD_OUTPUT_HANDLE, Saved);
+    CloseHandle(File);
+    ASSERT_EQ(Outcome, TExportOutcome::eoCompleted);
+    const std::string Bytes = ReadBytes(Dir / "stdout.TXT");
+    EXPECT_EQ(Bytes, ReadBytes(Dir / "datei.TXT"));
+    EXPECT_EQ(Bytes.find("\r\r"), std::string::npos);
+    EXPECT_EQ(Bytes.substr(Bytes.size() - 2), "\r\n");
+}
+
+// Windows' error codes arrive as the POSIX codes the German texts are kept for.
+// (A write-protected file is left out: Wine run as root opens it anyway.)
+TEST_F(Win32Test, WindowsErrorsReadAsTheLinuxTexts) {
+    fs::create_directory(Dir / "ordner.TXT");
+    struct TCase {
+        const char* Name;
+        fsys::TOpenMode Mode;
+        int Errno;
+        const char* Text;
+    };
+    const TCase Cases[] = {
+        {"fehlt.MGL", fsys::TOpenMode::omRead, ENOENT, "Datei nicht gefunden"},
+        {"fehlt\\neu.TXT", fsys::TOpenMode::omWrite, ENOENT, "Datei nicht gefunden"},
+        {"ordner.TXT", fsys::TOpenMode::omWrite, EISDIR,
+         "Der Name bezeichnet einen Ordner, keine Datei"},
+        {"a<b.TXT", fsys::TOpenMode::omWrite, EINVAL, "Ungültiger Dateiname"},
+        {"MITGLIED.MGL", fsys::TOpenMode::omWriteCreateNew, EEXIST, nullptr},
+        {"fehlt.TXT", fsys::TOpenMode::omWriteExisting, ENOENT, "Datei nicht gefunden"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        errno = 0;
+        const fsys::THandle File = fsys::Open(Name(C.Name), C.Mode);
+        if (File != fsys::NoHandle)
+            fsys::Close(File);
+        EXPECT_EQ(File, fsys::NoHandle);
+        EXPECT_EQ(errno, C.Errno);
+        if (C.Text) {
+            EXPECT_EQ(InOutErrorText(errno), C.Text);
+        }
+    }
+    // A code with no POSIX counterpart keeps its Windows number.
+    EXPECT_EQ(InOutErrorText(ioWin32ErrorBase + ERROR_NOT_SUPPORTED), "Windows-Fehler 50");
+}
+
+} // namespace
