@@ -18,6 +18,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -114,9 +115,10 @@ protected:
 TEST_F(Win32Mainform, FrameAsLaidOut) {
     HWND Window = Form->Handle();
     EXPECT_EQ(TextOf(Window), L"Tolmarix-Mitgliederdatei exportieren");
-    // The test runs where Windows' standard 96 pixels per inch hold, so the
-    // rectangles below are the very numbers of the layout.
-    EXPECT_EQ(Form->PixelsPerInch(), 96);
+    // At Windows' standard 96 pixels per inch the rectangles are the very
+    // numbers of the layout; a second run is made at a higher setting.
+    const char* Dpi = std::getenv("MGX_WINE_DPI");
+    EXPECT_EQ(Form->PixelsPerInch(), Dpi ? std::atoi(Dpi) : 96);
     RECT Client;
     GetClientRect(Window, &Client);
     EXPECT_EQ(Client.right, Scale(377));
