@@ -6,7 +6,9 @@
 #     bytes of the Linux mitgliederexport-cli with the same options, and the
 #     program has ended;
 #  2. a missing member file: the message box comes, Enter closes it, the
-#     window is still there, and Esc ends the program without a file.
+#     window is still there, and Esc ends the program without a file;
+#  3. the browse button from the keyboard: the system's file dialog takes a
+#     typed name, Edit1 and Edit2 get it, Enter in Edit2 exports.
 # Runs inside tests/windows/wine-window, which gives the display and the
 # prefix. Usage: EndToEnd.sh PROGRAM.exe LINUX_CLI EXAMPLES_FOLDER
 set -euo pipefail
@@ -97,4 +99,29 @@ xdotool search --onlyvisible --name "^${title}\$" >/dev/null || fail "Fenster we
 keys Escape                        # Abbrechen
 wait_for_end "Esc beendet das Programm nicht / Esc does not end the program"
 [ ! -e "$work/fehlt.txt" ] || fail "Zieldatei trotz Fehler / target written despite the failure"
+
+# 3. The system's file dialog.
+start
+before=$(xdotool search --onlyvisible --name . 2>/dev/null | sort)
+keys Tab Return                    # Button1
+dialog=
+for _ in $(seq 300); do
+  dialog=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --name . 2>/dev/null | sort) | head -1)
+  [ -n "$dialog" ] && break
+  sleep 0.1
+done
+[ -n "$dialog" ] || fail "kein Dateidialog / no file dialog"
+sleep 0.5
+type_text "$winwork\\MITGLIED.MGL"  # the dialog's name field has the focus
+keys Return
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$dialog" || break
+  sleep 0.1
+done
+keys Tab Return                    # Edit2, holding the proposed name; OK
+wait_for_end "das Programm läuft nach dem Export weiter / still running after the export"
+"$cli" "$work/MITGLIED.MGL" "$work/cli-standard.txt"
+cmp "$work/MITGLIED.MGL.TXT" "$work/cli-standard.txt" ||
+  fail "Export nach dem Dateidialog weicht ab / bytes differ after the file dialog"
+
 echo "Ende-zu-Ende-Test (Windows) bestanden / end-to-end test (Windows) passed"
