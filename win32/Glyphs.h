@@ -1,0 +1,10 @@
+// The pictures on the OK and Abbrechen buttons: a green check mark and a red
+// cross, drawn here so the program carries no picture files.
+#pragma once
+
+#include "Handles.h"
+#include "MainformDesign.h"
+
+// An icon of Size × Size pixels with soft edges (alpha channel) for a button
+// of kind ckBitBtnOK or ckBitBtnCancel; the button greys it when disabled.
+TIconHandle MakeGlyph(TControlKind Kind, int Size);
