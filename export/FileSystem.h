@@ -56,11 +56,16 @@ struct TFileInfo {
 // with ENXIO. A handle never takes the place of a closed standard stream.
 enum class TOpenMode {
     omRead,           // existing file, read only
+    omReadAlongside,  // read only, beside a handle of our own that writes it
     omWrite,          // write only; created when missing, never emptied here
     omWriteCreateNew, // write only; fails with EEXIST when the name exists, even
                       // as a link (which is not followed)
     omWriteExisting,  // write only; fails with ENOENT when the name is missing
 };
+
+inline bool IsReading(TOpenMode Mode) {
+    return Mode == TOpenMode::omRead || Mode == TOpenMode::omReadAlongside;
+}
 
 THandle Open(const std::string& Path, TOpenMode Mode);
 int FileStatus(THandle File, TFileInfo* Info);

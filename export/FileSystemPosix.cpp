@@ -40,7 +40,7 @@ int Settled(int Fd, TOpenMode Mode) {
             return Moved;
         Fd = Moved;
     }
-    if (Mode != TOpenMode::omRead) {
+    if (!IsReading(Mode)) {
         const int Flags = ::fcntl(Fd, F_GETFL);
         if (Flags < 0 || ::fcntl(Fd, F_SETFL, Flags & ~O_NONBLOCK) < 0) {
             const int Saved = errno;
@@ -73,6 +73,7 @@ THandle Open(const std::string& Path, TOpenMode Mode) {
     int Flags = O_CLOEXEC;
     switch (Mode) {
     case TOpenMode::omRead:
+    case TOpenMode::omReadAlongside:
         Flags |= O_RDONLY | O_NONBLOCK;
         break;
     case TOpenMode::omWrite:

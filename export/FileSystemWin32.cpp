@@ -153,7 +153,14 @@ THandle Open(const std::string& Path, TOpenMode Mode) {
     DWORD Access = GENERIC_WRITE;
     DWORD Disposition = OPEN_ALWAYS;
     DWORD Flags = FILE_ATTRIBUTE_NORMAL;
+    // What the files the export reads are locked against: nobody writes them
+    // while they are open.
+    DWORD Share = FILE_SHARE_READ;
     switch (Mode) {
+    case TOpenMode::omReadAlongside:
+        // Our own handle writes the file: it must be let in.
+        Share |= FILE_SHARE_WRITE;
+        [[fallthrough]];
     case TOpenMode::omRead:
         Access = GENERIC_READ;
         Disposition = OPEN_EXISTING;
@@ -170,12 +177,12 @@ THandle Open(const std::string& Path, TOpenMode Mode) {
         break;
     }
     const HANDLE File =
-        CreateFileW(Name.c_str(), Access, FILE_SHARE_READ, nullptr, Disposition, Flags, nullptr);
+        CreateFileW(Name.c_str(), Access, Share, nullptr, Disposition, Flags, nullptr);
     if (File == INVALID_HANDLE_VALUE) {
         const DWORD Error = GetLastError();
         // Windows refuses to open a folder for writing with "access denied";
         // POSIX says what it is.
-        if (Error == ERROR_ACCESS_DENIED && Mode != TOpenMode::omRead && IsFolder(Name))
+        if (Error == ERROR_ACCESS_DENIED && !IsReading(Mode) && IsFolder(Name))
             errno = EISDIR;
         else
             Fail(Error);
@@ -252,6 +259,25 @@ std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
             return 0;
         return FailLast();
     }
+    return static_cast<std::ptrdiff_t>(Done);
+}
+
+std::ptrdiff_t ReadAt(THandle File, void* Buffer, std::size_t Count, std::uint64_t Offset) {
+    // A read at an offset moves the position of a synchronous handle; the
+    // position is put back, since the same handle may be written next.
+    LARGE_INTEGER Zero{}, Position{};
+    if (!SetFilePointerEx(HandleOf(File), Zero, &Position, FILE_CURRENT))
+        return FailLast();
+    OVERLAPPED At{};
+    At.Offset = static_cast<DWORD>(Offset & 0xFFFFFFFFu);
+    At.OffsetHigh = static_cast<DWORD>(Offset >> 32);
+    DWORD Done = 0;
+    const DWORD Want = Count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(Count);
+    const BOOL Read = ReadFile(HandleOf(File), Buffer, Want, &Done, &At);
+    const DWORD Error = GetLastError();
+    SetFilePointerEx(HandleOf(File), Position, nullptr, FILE_BEGIN);
+    if (!Read)
+        return Error == ERROR_HANDLE_EOF ? 0 : Fail(Error);
     return static_cast<std::ptrdiff_t>(Done);
 }
 

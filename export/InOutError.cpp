@@ -93,8 +93,10 @@ std::string InOutErrorText(int ErrorCode) {
         return "Die Datei erlaubt keinen Zugriff an beliebiger Stelle";
     case ENOMEM:
         return "Nicht genügend Arbeitsspeicher";
+#if defined(ESTALE)
     case ESTALE:
         return "Die Datei auf dem Netzlaufwerk ist nicht mehr gültig";
+#endif
     case ETIMEDOUT:
         return "Zeitüberschreitung beim Zugriff auf die Datei";
     case ENOTCONN:

@@ -300,8 +300,9 @@ bool SameBytes(fsys::THandle A, fsys::THandle B, std::uint64_t Size) {
 // Opens a file by name for reading, to compare it. Nothing when the name
 // leads to another file by now (it was swapped, and what is open is what
 // counts); a failure to open is raised, as for any other file operation.
-TFileHandle OpenToCompare(const std::string& Name, const TFileIdentity& Identity) {
-    TFileHandle File(fsys::Open(Name, fsys::TOpenMode::omRead));
+TFileHandle OpenToCompare(const std::string& Name, const TFileIdentity& Identity,
+                          fsys::TOpenMode Mode) {
+    TFileHandle File(fsys::Open(Name, Mode));
     if (!File.IsOpen())
         RaiseLastError();
     fsys::TFileInfo Info;
@@ -332,7 +333,7 @@ TTextFileWriter::TGuard KeepFrom(const std::string& TargetName,
         // standard output opened for writing only cannot be compared).
         TFileHandle Reader;
         if (!TargetName.empty()) {
-            Reader = OpenToCompare(TargetName, Info.Identity);
+            Reader = OpenToCompare(TargetName, Info.Identity, fsys::TOpenMode::omReadAlongside);
             if (!Reader.IsOpen())
                 return;
         }
@@ -340,7 +341,7 @@ TTextFileWriter::TGuard KeepFrom(const std::string& TargetName,
         for (const TKeptFile& K : Kept) {
             if (K.Info.Size != Info.Size)
                 continue;
-            TFileHandle Original = OpenToCompare(K.Name, K.Info.Identity);
+            TFileHandle Original = OpenToCompare(K.Name, K.Info.Identity, fsys::TOpenMode::omRead);
             bool Same = false;
             try {
                 Same = Original.IsOpen() && SameBytes(Target, Original.Handle(), Info.Size);

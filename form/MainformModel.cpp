@@ -48,18 +48,21 @@ std::string FullName(const std::string& FileName) {
 
 } // namespace
 
-void TMainformModel::OpenFile(const std::string& FileName) {
-    if (FileName.empty())
-        return;
-    Edit1 = FullName(FileName);
+void TMainformModel::Propose(const std::string& MemberFile) {
+    Edit1 = MemberFile;
     Edit2 = Edit1 + ".TXT";
     OpenDialog1->SetFileName(Edit1);
 }
 
+void TMainformModel::OpenFile(const std::string& FileName) {
+    if (!FileName.empty())
+        Propose(FullName(FileName));
+}
+
 void TMainformModel::Button1Click() {
-    if (!OpenDialog1->Execute())
-        return;
-    OpenFile(OpenDialog1->FileName());
+    // The dialog answers with the file's full name already.
+    if (OpenDialog1->Execute())
+        Propose(OpenDialog1->FileName());
 }
 
 TWindowAfter TMainformModel::BitBtn1Click() {

@@ -62,6 +62,10 @@ public:
     TWindowAfter Click(TControlId Button);
 
 private:
+    // Edit1 gets the member file, Edit2 its name with ".TXT", and the dialog
+    // offers it next time.
+    void Propose(const std::string& MemberFile);
+
     TShowMessageBox FShowMessageBox;
     std::string FProgramPath;
     bool FRadioButton1 = false;

@@ -139,7 +139,7 @@ THandle Open(const std::string& Path, TOpenMode Mode) {
     if (faults::ShouldFail(TOperation::Open, Path))
         return NoHandle;
     auto Node = Find(Path);
-    if (Mode == TOpenMode::omRead)
+    if (IsReading(Mode))
         return Node ? NewHandle(std::move(Node), true, Path) : Fail(ENOENT);
     if (Node && Node->Folder)
         return Fail(EISDIR);

@@ -103,13 +103,24 @@ TEST_F(MainformModel, BrowseProposesTheTargetAndCancelChangesNothing) {
 // A file named on the command line or dropped on the window fills both names
 // as the browse button does, with the full name, and the dialog offers it.
 TEST_F(MainformModel, OpenFileActsAsBrowse) {
+    // UTF-8, also where the platform's narrow strings are not.
+    const auto Utf8 = [](const fs::path& Path) {
+        const std::u8string Text = Path.u8string();
+        return std::string(Text.begin(), Text.end());
+    };
+    const fs::path Here = fs::current_path();
     const struct {
         std::string Given, Edit1;
     } Cases[] = {
+#if defined(_WIN32)
+        {"C:\\daten\\MITGLIED.MGB", "C:\\daten\\MITGLIED.MGB"},
+        {"C:\\daten\\.\\alt\\..\\M.MGL", "C:\\daten\\M.MGL"},
+#else
         {"/daten/MITGLIED.MGB", "/daten/MITGLIED.MGB"},
         {"/daten/./alt/../M.MGL", "/daten/M.MGL"},
-        {"M.MGL", (fs::current_path() / "M.MGL").string()},
-        {"sub/Verein ä.mgl", (fs::current_path() / "sub" / "Verein ä.mgl").string()},
+#endif
+        {"M.MGL", Utf8(Here / "M.MGL")},
+        {"sub/Verein ä.mgl", Utf8(Here / "sub" / fs::path(u8"Verein ä.mgl"))},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Given);
