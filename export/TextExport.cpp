@@ -412,11 +412,11 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
         throw;
     }
 
-    // The member file first, then its rate file, when there is one.
-    std::vector<TKeptFile> Kept = {{Options.SourceFileName, {}}};
-    if (fsys::PathStatus(Options.SourceFileName, &Kept[0].Info) != 0 ||
-        !(Kept[0].Info.Identity == Source.Identity()))
-        Kept[0].Info = {fsys::TFileKind::Regular, 0, Source.Identity()};
+    // The member file first, as its open handle shows it (a query by name
+    // that failed would leave its size unknown and its bytes uncompared),
+    // then its rate file, when there is one.
+    std::vector<TKeptFile> Kept = {
+        {Options.SourceFileName, {fsys::TFileKind::Regular, Source.Size(), Source.Identity()}}};
     for (const std::string& Rates : {RateFile, Options.RateFileName}) {
         fsys::TFileInfo RateInfo;
         if (!Rates.empty() && fsys::PathStatus(Rates, &RateInfo) == 0 &&

@@ -393,6 +393,22 @@ TEST_F(Safety, TargetWithTheMemberFilesBytesIsRefused) {
     }
 }
 
+// The member file is compared at the size its open handle shows: a status
+// query by its name that fails meanwhile must not turn the comparison off.
+TEST_F(Safety, TargetWithTheMemberFilesBytesIsRefusedWhenItsNameCannotBeQueried) {
+    const std::string Target = Folder / "KOPIE.TXT";
+    WriteBytes(Target, MgbBytes);
+    TFailure Failure;
+    {
+        // The first status query by the member file's name is the check's.
+        TInjectedFault Fault({TOperation::PathStatus, ".MGB", 2, EIO});
+        Failure = FailureOf(AllOptions(Mgb, Target), Log.AnswerYes());
+    }
+    EXPECT_EQ(Failure.Code, EBUSY);
+    EXPECT_EQ(Failure.Text, SameBytesRefusal);
+    EXPECT_TRUE(ReadBytes(Target) == MgbBytes) << "the copy was overwritten";
+}
+
 // A second mount of the member file's folder through bindfs (FUSE): device
 // and inode differ, yet it is the same file.
 TEST_F(Safety, SecondMountOfTheFolderIsRefused) {
