@@ -604,5 +604,64 @@ TEST_F(Safety, FailuresNameTheFileTheyConcern) {
     }
 }
 
+// The comparison reads the member file or the rate file beside the target:
+// what fails there concerns that file, not the target.
+TEST_F(Safety, ComparisonFailuresNameTheFileTheyRead) {
+    TBytes MemberSized = MgbBytes, RateSized = RateBytes;
+    MemberSized[0] ^= 1;
+    RateSized[0] ^= 1;
+    struct TCase {
+        const char* What;
+        TBytes TargetBytes;
+        TFault Fault;
+        TFileRole Role;
+        std::string FileName;
+    };
+    // The rate file is opened once by the loader before the comparison.
+    const TCase Cases[] = {
+        {"member file read",
+         MemberSized,
+         {TOperation::Read, ".MGB", 1, EIO},
+         TFileRole::frMember,
+         Mgb},
+        {"member file opened",
+         MemberSized,
+         {TOperation::Open, ".MGB", 2, EACCES},
+         TFileRole::frMember,
+         Mgb},
+        {"rate file status",
+         RateSized,
+         {TOperation::FileStatus, ".BTR", 1, EIO},
+         TFileRole::frRate,
+         Folder / RateName},
+        {"rate file closed",
+         RateSized,
+         {TOperation::Close, ".BTR", 2, EIO},
+         TFileRole::frRate,
+         Folder / RateName},
+        {"target read",
+         RateSized,
+         {TOperation::Read, ".TXT", 1, EIO},
+         TFileRole::frTarget,
+         Folder / "LISTE.TXT"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        const std::string Target = Folder / "LISTE.TXT";
+        WriteBytes(Target, C.TargetBytes);
+        TInjectedFault Fault(C.Fault);
+        try {
+            ExportMemberFile(AllOptions(Mgb, Target), Log.AnswerYes());
+            ADD_FAILURE() << "no failure";
+        } catch (const EInOutError& Error) {
+            EXPECT_TRUE(Fault.Fired());
+            EXPECT_EQ(Error.ErrorCode(), C.Fault.Errno);
+            EXPECT_EQ(Error.Role(), C.Role);
+            EXPECT_EQ(Error.FileName(), C.FileName);
+        }
+        EXPECT_TRUE(ReadBytes(Target) == C.TargetBytes) << "the target was emptied";
+    }
+}
+
 } // namespace
 } // namespace faults
