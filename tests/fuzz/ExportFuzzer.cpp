@@ -10,10 +10,16 @@
 // Byte 3: bits 0-3 the call number less one, bits 4-6 the error, bit 7 no
 //         separator given
 //
-// Every outcome must hold: the member and rate file unchanged, no descriptor
-// left open, and the target exactly what the members give (or its beginning,
-// after a failure), or left as it was when it holds the bytes of either input. Any EInOutError is
-// an acceptable outcome; which one is checked where it follows from the input.
+// Two layers of properties. Whatever the input and the fault: the member and
+// rate file unchanged, no handle left open, and the target absent or as it
+// was, or holding whole lines of the export from its start. Then exactly what
+// this input gives: TExportModel walks the export's file operations in their
+// order (the checks' status queries, the rate lookup and load, the member
+// file's open, the target's exclusive or same-file open, the comparison
+// guard's opens, reads and closes, the truncation, the reads, the one write,
+// the closes, and the quiet closes on the way out), counts them as the fault
+// plan does, and so knows whether the fault fires, what is raised and named,
+// and what the target holds.
 #include "FaultInjection.h"
 #include "FuzzSupport.h"
 
@@ -165,7 +171,9 @@ private:
 // its order, and what follows when the armed fault hits one of them. Nothing
 // here is left open: on files held in memory a read gives all it is asked
 // for, a write takes all or nothing, and an export of at most 8 KiB is
-// written with the one write of the final flush.
+// written with the one write of the final flush. So a write never tears a
+// line here and nothing is cut back: that is left to the fault tests on real
+// files (InjectedFaultTest.cpp), whose exports take several writes.
 struct TOutcome {
     bool Fired = false;
     std::optional<int> Raised;
