@@ -95,6 +95,8 @@ public:
     void Close();
 
     TFileIdentity Identity() const noexcept { return FIdentity; }
+    // The size the open file had when it was opened.
+    std::uint64_t Size() const noexcept { return FSize; }
 
 private:
     const unsigned char* NextRecord(MemberFormat Format);

@@ -287,12 +287,15 @@ bool ReadFully(fsys::THandle File, std::vector<char>& Bytes, std::uint64_t Offse
 
 // Same first and last block: a second mount shows the same bytes under
 // another identity, and a member file's copy is worth as much as the file.
-bool SameBytes(fsys::THandle A, fsys::THandle B, std::uint64_t Size) {
+// NamingB runs the reads of B, so that their failures name B's file.
+template <typename TNaming>
+bool SameBytes(fsys::THandle A, fsys::THandle B, std::uint64_t Size, const TNaming& NamingB) {
     constexpr std::uint64_t Block = 64 * 1024;
     const std::size_t Length = static_cast<std::size_t>(std::min(Size, Block));
     std::vector<char> BytesA(Length), BytesB(Length);
     for (const std::uint64_t Offset : {std::uint64_t(0), Size - Length})
-        if (!ReadFully(A, BytesA, Offset) || !ReadFully(B, BytesB, Offset) || BytesA != BytesB)
+        if (!ReadFully(A, BytesA, Offset) ||
+            !NamingB([&] { return ReadFully(B, BytesB, Offset); }) || BytesA != BytesB)
             return false;
     return true;
 }
@@ -341,17 +344,29 @@ TTextFileWriter::TGuard KeepFrom(const std::string& TargetName,
         for (const TKeptFile& K : Kept) {
             if (K.Info.Size != Info.Size)
                 continue;
-            TFileHandle Original = OpenToCompare(K.Name, K.Info.Identity, fsys::TOpenMode::omRead);
+            // What fails on the kept file concerns that file, not the target.
+            const TFileRole Role = &K == &Kept.front() ? TFileRole::frMember : TFileRole::frRate;
+            const auto NamingKept = [&](auto Do) {
+                try {
+                    return Do();
+                } catch (EInOutError& Error) {
+                    Error.NameFile(Role, K.Name);
+                    throw;
+                }
+            };
+            TFileHandle Original = NamingKept(
+                [&] { return OpenToCompare(K.Name, K.Info.Identity, fsys::TOpenMode::omRead); });
             bool Same = false;
             try {
-                Same = Original.IsOpen() && SameBytes(Target, Original.Handle(), Info.Size);
+                Same = Original.IsOpen() &&
+                       SameBytes(Target, Original.Handle(), Info.Size, NamingKept);
             } catch (const EInOutError& Error) {
                 if (Reader.IsOpen() || Error.ErrorCode() != EBADF)
                     throw;
             }
             if (Same)
                 throw EInOutError(EBUSY, &K == &Kept.front() ? SameBytesRefusal : RateRefusal);
-            Original.Close();
+            NamingKept([&] { Original.Close(); });
         }
         Reader.Close();
     };
@@ -413,11 +428,11 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
         throw;
     }
 
-    // The member file first, then its rate file, when there is one.
-    std::vector<TKeptFile> Kept = {{Options.SourceFileName, {}}};
-    if (fsys::PathStatus(Options.SourceFileName, &Kept[0].Info) != 0 ||
-        !(Kept[0].Info.Identity == Source.Identity()))
-        Kept[0].Info = {fsys::TFileKind::Regular, 0, Source.Identity()};
+    // The member file first, as its open handle shows it (a query by name
+    // that failed would leave its size unknown and its bytes uncompared),
+    // then its rate file, when there is one.
+    std::vector<TKeptFile> Kept = {
+        {Options.SourceFileName, {fsys::TFileKind::Regular, Source.Size(), Source.Identity()}}};
     for (const std::string& Rates : {RateFile, Options.RateFileName}) {
         fsys::TFileInfo RateInfo;
         if (!Rates.empty() && fsys::PathStatus(Rates, &RateInfo) == 0 &&

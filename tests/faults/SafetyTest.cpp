@@ -412,6 +412,22 @@ TEST_F(Safety, TargetWithTheMemberFilesBytesIsRefused) {
     }
 }
 
+// The member file is compared at the size its open handle shows: a status
+// query by its name that fails meanwhile must not turn the comparison off.
+TEST_F(Safety, TargetWithTheMemberFilesBytesIsRefusedWhenItsNameCannotBeQueried) {
+    const std::string Target = Folder / "KOPIE.TXT";
+    WriteBytes(Target, MgbBytes);
+    TFailure Failure;
+    {
+        // The first status query by the member file's name is the check's.
+        TInjectedFault Fault({TOperation::PathStatus, ".MGB", 2, EIO});
+        Failure = FailureOf(AllOptions(Mgb, Target), Log.AnswerYes());
+    }
+    EXPECT_EQ(Failure.Code, EBUSY);
+    EXPECT_EQ(Failure.Text, SameBytesRefusal);
+    EXPECT_TRUE(ReadBytes(Target) == MgbBytes) << "the copy was overwritten";
+}
+
 // A second mount of the member file's folder through bindfs (FUSE): device
 // and inode differ, yet it is the same file.
 TEST_F(Safety, SecondMountOfTheFolderIsRefused) {
@@ -604,6 +620,65 @@ TEST_F(Safety, FailuresNameTheFileTheyConcern) {
             EXPECT_EQ(Error.Role(), C.Role);
             EXPECT_EQ(Error.FileName(), C.FileName);
         }
+    }
+}
+
+// The comparison reads the member file or the rate file beside the target:
+// what fails there concerns that file, not the target.
+TEST_F(Safety, ComparisonFailuresNameTheFileTheyRead) {
+    TBytes MemberSized = MgbBytes, RateSized = RateBytes;
+    MemberSized[0] ^= 1;
+    RateSized[0] ^= 1;
+    struct TCase {
+        const char* What;
+        TBytes TargetBytes;
+        TFault Fault;
+        TFileRole Role;
+        std::string FileName;
+    };
+    // The rate file is opened once by the loader before the comparison.
+    const TCase Cases[] = {
+        {"member file read",
+         MemberSized,
+         {TOperation::Read, ".MGB", 1, EIO},
+         TFileRole::frMember,
+         Mgb},
+        {"member file opened",
+         MemberSized,
+         {TOperation::Open, ".MGB", 2, EACCES},
+         TFileRole::frMember,
+         Mgb},
+        {"rate file status",
+         RateSized,
+         {TOperation::FileStatus, ".BTR", 1, EIO},
+         TFileRole::frRate,
+         Folder / RateName},
+        {"rate file closed",
+         RateSized,
+         {TOperation::Close, ".BTR", 2, EIO},
+         TFileRole::frRate,
+         Folder / RateName},
+        {"target read",
+         RateSized,
+         {TOperation::Read, ".TXT", 1, EIO},
+         TFileRole::frTarget,
+         Folder / "LISTE.TXT"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        const std::string Target = Folder / "LISTE.TXT";
+        WriteBytes(Target, C.TargetBytes);
+        TInjectedFault Fault(C.Fault);
+        try {
+            ExportMemberFile(AllOptions(Mgb, Target), Log.AnswerYes());
+            ADD_FAILURE() << "no failure";
+        } catch (const EInOutError& Error) {
+            EXPECT_TRUE(Fault.Fired());
+            EXPECT_EQ(Error.ErrorCode(), C.Fault.Errno);
+            EXPECT_EQ(Error.Role(), C.Role);
+            EXPECT_EQ(Error.FileName(), C.FileName);
+        }
+        EXPECT_TRUE(ReadBytes(Target) == C.TargetBytes) << "the target was emptied";
     }
 }
 

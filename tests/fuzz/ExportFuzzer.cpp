@@ -10,10 +10,16 @@
 // Byte 3: bits 0-3 the call number less one, bits 4-6 the error, bit 7 no
 //         separator given
 //
-// Every outcome must hold: the member and rate file unchanged, no descriptor
-// left open, and the target exactly what the members give (or its beginning,
-// after a failure), or left as it was when it holds the bytes of either input. Any EInOutError is
-// an acceptable outcome; which one is checked where it follows from the input.
+// Two layers of properties. Whatever the input and the fault: the member and
+// rate file unchanged, no handle left open, and the target absent or as it
+// was, or holding whole lines of the export from its start. Then exactly what
+// this input gives: TExportModel walks the export's file operations in their
+// order (the checks' status queries, the rate lookup and load, the member
+// file's open, the target's exclusive or same-file open, the comparison
+// guard's opens, reads and closes, the truncation, the reads, the one write,
+// the closes, and the quiet closes on the way out), counts them as the fault
+// plan does, and so knows whether the fault fires, what is raised and named,
+// and what the target holds.
 #include "FaultInjection.h"
 #include "FuzzSupport.h"
 
@@ -27,6 +33,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -71,8 +80,11 @@ std::optional<TInput> Decode(const std::uint8_t* Data, std::size_t Size) {
     return In;
 }
 
-// The target an export of these members must write, built field by field.
-std::string ExpectedText(const TInput& In, const fuzz::TRateModel& Rates) {
+// The target an export of these members must write, built field by field:
+// the header and the lines of the first Records members. Ends, when given,
+// receives where each whole line ends.
+std::string ExpectedText(const TInput& In, const fuzz::TRateModel& Rates, std::size_t Records,
+                         std::vector<std::size_t>* Ends = nullptr) {
     const char S = *In.Separator;
     const bool RateName = In.Mgb && In.RateName, RateAmount = In.Mgb && In.RateAmount;
     std::string Text;
@@ -87,9 +99,12 @@ std::string ExpectedText(const TInput& In, const fuzz::TRateModel& Rates) {
         if (In.Paid)
             (Text += S) += "Bezahlt";
         Text += "\r\n";
+        if (Ends)
+            Ends->push_back(Text.size());
     }
     const std::size_t RecordSize = RecordSizeOf(In.Mgb ? mfMGB : mfMGL);
-    for (std::size_t Start = 0; Start + RecordSize <= In.Members.size(); Start += RecordSize) {
+    for (std::size_t Start = 0; Start + RecordSize <= In.Members.size() && Records > 0;
+         Start += RecordSize, --Records) {
         const auto* Record = reinterpret_cast<const unsigned char*>(In.Members.data() + Start);
         for (const mgxtest::TTextField& Field : mgxtest::MemberTextFields) {
             if (Field.Offset > 0)
@@ -106,13 +121,304 @@ std::string ExpectedText(const TInput& In, const fuzz::TRateModel& Rates) {
         if (In.Paid)
             (Text += S) += Record[TMemberRecordMGL::BezahltOffset] != 0 ? 'X' : ' ';
         Text += "\r\n";
+        if (Ends)
+            Ends->push_back(Text.size());
     }
     return Text;
 }
 
-bool IsOneOf(TOperation Operation, std::initializer_list<TOperation> Operations) {
-    return std::find(Operations.begin(), Operations.end(), Operation) != Operations.end();
+bool EndsWith(std::string_view Text, std::string_view Suffix) {
+    return Text.size() >= Suffix.size() && Text.substr(Text.size() - Suffix.size()) == Suffix;
 }
+
+// The files of one input, by the names the export is given or looks for.
+struct TFiles {
+    std::string Folder, Source, Target, UpperRates, Rates;
+};
+
+const std::string OldTarget = "ALT\r\n";
+
+// The fault plan's count, kept along the export's own sequence of calls: the
+// Nth call of the operation on a name that ends in the suffix fails.
+class TCalls {
+public:
+    explicit TCalls(const std::optional<faults::TFault>& Fault) : FFault(Fault) {}
+
+    bool Fails(TOperation Operation, const std::string& Name) {
+        if (!FFault || FFault->Operation != Operation || !EndsWith(Name, FFault->FileSuffix) ||
+            ++FCalls != FFault->CallNumber)
+            return false;
+        FFired = true;
+        return true;
+    }
+    // Reads and writes are made again after an interruption, which the
+    // plan counts as the next call (and so lets pass).
+    bool FailsRepeated(TOperation Operation, const std::string& Name) {
+        if (!Fails(Operation, Name))
+            return false;
+        return Errno() != EINTR || Fails(Operation, Name);
+    }
+    int Errno() const { return FFault->Errno; }
+    bool Fired() const { return FFired; }
+
+private:
+    std::optional<faults::TFault> FFault;
+    int FCalls = 0;
+    bool FFired = false;
+};
+
+// What an export must do with one input: every file operation it makes, in
+// its order, and what follows when the armed fault hits one of them. Nothing
+// here is left open: on files held in memory a read gives all it is asked
+// for, a write takes all or nothing, and an export of at most 8 KiB is
+// written with the one write of the final flush. So a write never tears a
+// line here and nothing is cut back: that is left to the fault tests on real
+// files (InjectedFaultTest.cpp), whose exports take several writes.
+struct TOutcome {
+    bool Fired = false;
+    std::optional<int> Raised;
+    TFileRole Role = TFileRole::frNone;
+    std::string FileName;
+    std::string Text; // the refusals' and the swapped target's own texts; else empty
+    int RateMessages = 0;
+    bool RatesFallBack = true;
+    std::optional<std::string> Target; // nothing: absent
+};
+
+class TExportModel {
+public:
+    TExportModel(const TInput& In, const TFiles& Files) : In(In), F(Files), Calls(In.Fault) {}
+
+    TOutcome Run() {
+        if (In.TargetExists)
+            Out.Target = OldTarget;
+        try {
+            Export();
+        } catch (const TRaised&) {
+            Abandon();
+        }
+        Out.Fired = Calls.Fired();
+        return Out;
+    }
+
+private:
+    struct TRaised {};
+
+    [[noreturn]] void Raise(int Code, TFileRole Role, const std::string& Name,
+                            std::string Text = "") {
+        Out.Raised = Code;
+        Out.Role = Role;
+        Out.FileName = Name;
+        Out.Text = std::move(Text);
+        throw TRaised{};
+    }
+    [[noreturn]] void RaiseMember(int Code) { Raise(Code, TFileRole::frMember, F.Source); }
+    [[noreturn]] void RaiseTarget(int Code, std::string Text = "") {
+        Raise(Code, TFileRole::frTarget, F.Target, std::move(Text));
+    }
+
+    // The destructors on the way out: the writer hands its whole lines to
+    // the target (a failure there is not reported: the first one is), then
+    // every handle still open is closed without a word.
+    void Abandon() {
+        if (Adopted && !WriterFailed && !Committed.empty() &&
+            !Calls.FailsRepeated(TOperation::Write, F.Target))
+            Out.Target = Committed;
+        for (const std::string& Name : Open)
+            (void)Calls.Fails(TOperation::Close, Name);
+    }
+    void Opened(const std::string& Name) { Open.push_back(Name); }
+    void Closing(const std::string& Name) { Open.erase(std::find(Open.begin(), Open.end(), Name)); }
+
+    // RateFileName: the exact name, else the names in the folder that
+    // match it in any letter case, of which the rate file is the only one.
+    std::optional<std::string> LookUpRates() {
+        if (!Calls.Fails(TOperation::PathStatus, F.UpperRates) && In.HasRates && !In.LowerCaseRates)
+            return F.UpperRates;
+        if (Calls.Fails(TOperation::ListFolder, F.Folder + "/"))
+            return std::nullopt;
+        if (In.HasRates && !Calls.Fails(TOperation::PathStatus, F.Rates))
+            return F.Rates;
+        return std::nullopt;
+    }
+
+    // LoadRateTable: a rate file not found gives the fallback silently; one
+    // found that cannot be read whole says so once and gives the fallback.
+    void LoadRates() {
+        const auto Found = LookUpRates();
+        const std::string Name = Found.value_or(F.UpperRates);
+        if (Calls.Fails(TOperation::PathStatus, Name) || !Found)
+            return;
+        bool Failed = Calls.Fails(TOperation::Open, Name);
+        if (!Failed) {
+            for (std::size_t Got = 0; Got < RateTableSize;) {
+                const std::size_t Left = In.Rates.size() - std::min(Got, In.Rates.size());
+                if (Calls.FailsRepeated(TOperation::Read, Name) || Left == 0) {
+                    Failed = true;
+                    break;
+                }
+                Got += std::min(RateTableSize - Got, Left);
+            }
+            Failed = Calls.Fails(TOperation::Close, Name) || Failed;
+        }
+        Out.RateMessages += Failed;
+        Out.RatesFallBack = Failed;
+    }
+
+    struct TKept {
+        std::string Name;
+        std::string_view Bytes;
+        TFileRole Role;
+    };
+
+    // KeepFrom on an existing target: only a file of the target's size is
+    // compared, through a second handle on the target and one on the kept file.
+    void Guard(bool RateKept) {
+        std::vector<TKept> Compared;
+        if (In.Members.size() == OldTarget.size())
+            Compared.push_back({F.Source, In.Members, TFileRole::frMember});
+        if (RateKept && In.Rates.size() == OldTarget.size())
+            Compared.push_back({F.Rates, In.Rates, TFileRole::frRate});
+        if (Compared.empty())
+            return;
+        if (Calls.Fails(TOperation::Open, F.Target))
+            RaiseTarget(Calls.Errno());
+        Opened(F.Target);
+        if (Calls.Fails(TOperation::FileStatus, F.Target))
+            RaiseTarget(Calls.Errno());
+        for (const TKept& K : Compared) {
+            if (Calls.Fails(TOperation::Open, K.Name))
+                Raise(Calls.Errno(), K.Role, K.Name);
+            Opened(K.Name);
+            if (Calls.Fails(TOperation::FileStatus, K.Name))
+                Raise(Calls.Errno(), K.Role, K.Name);
+            // The first and the last block: one and the same for 5 bytes.
+            bool Same = true;
+            for (int Block = 0; Block < 2 && Same; ++Block) {
+                if (Calls.FailsRepeated(TOperation::Read, F.Target))
+                    RaiseTarget(Calls.Errno());
+                if (Calls.FailsRepeated(TOperation::Read, K.Name))
+                    Raise(Calls.Errno(), K.Role, K.Name);
+                Same = K.Bytes == OldTarget;
+            }
+            if (Same)
+                RaiseTarget(EBUSY, K.Role == TFileRole::frMember
+                                       ? "Freigabeverletzung: Die Ziel-Datei hat denselben "
+                                         "Inhalt wie die Quelldatei und ist womöglich dieselbe "
+                                         "Datei"
+                                       : "Freigabeverletzung: Die Ziel-Datei ist die "
+                                         "Beitragssatz-Datei der Quelldatei");
+            Closing(K.Name);
+            if (Calls.Fails(TOperation::Close, K.Name))
+                Raise(Calls.Errno(), K.Role, K.Name);
+        }
+        Closing(F.Target);
+        if (Calls.Fails(TOperation::Close, F.Target))
+            RaiseTarget(Calls.Errno());
+    }
+
+    void Export() {
+        // Check: the member file by name, then the target by name.
+        if (Calls.Fails(TOperation::PathStatus, F.Source))
+            return; // "Die angegebene Quelldatei existiert nicht!"
+        const bool Seen = !Calls.Fails(TOperation::PathStatus, F.Target) && In.TargetExists;
+        if (!In.Separator)
+            return; // "Bitte geben Sie ein Trennzeichen ... an!"
+
+        const auto RatesFound = LookUpRates();
+        const std::string RateFile = RatesFound.value_or(F.UpperRates);
+        if (In.Mgb)
+            LoadRates();
+
+        if (Calls.Fails(TOperation::Open, F.Source))
+            RaiseMember(Calls.Errno());
+        Opened(F.Source);
+        if (Calls.Fails(TOperation::FileStatus, F.Source))
+            RaiseMember(Calls.Errno());
+        // The member file is kept as its open handle shows it; the rate
+        // file only where its name still leads to a file.
+        const bool RateKept = !Calls.Fails(TOperation::PathStatus, RateFile) && RatesFound;
+
+        // Create: exclusively where the check saw nothing, else only that file.
+        const std::string Changed = "Die Ziel-Datei wurde nach der Prüfung angelegt oder "
+                                    "ausgetauscht; es wurde nichts überschrieben";
+        if (Calls.Fails(TOperation::Open, F.Target)) {
+            if (Seen && Calls.Errno() == ENOENT)
+                RaiseTarget(EEXIST, Changed);
+            RaiseTarget(Calls.Errno());
+        }
+        if (!Seen && In.TargetExists)
+            RaiseTarget(EEXIST, Changed);
+        Opened(F.Target);
+        if (!In.TargetExists)
+            Out.Target = "";
+        if (Seen && Calls.Fails(TOperation::FileStatus, F.Target))
+            RaiseTarget(Calls.Errno());
+        if (Calls.Fails(TOperation::FileStatus, F.Target))
+            RaiseTarget(Calls.Errno());
+        if (In.TargetExists) {
+            Guard(RateKept);
+            if (Calls.Fails(TOperation::Truncate, F.Target))
+                RaiseTarget(Calls.Errno());
+            Out.Target = "";
+        }
+        Adopted = true;
+
+        // The member file: the first read asks for one byte more than it
+        // holds, the second finds its end; a ragged end takes a third.
+        const fuzz::TRateModel Rates =
+            Out.RatesFallBack ? fuzz::FallbackRates() : fuzz::RatesFromBytes(In.Rates);
+        const std::size_t RecordSize = RecordSizeOf(In.Mgb ? mfMGB : mfMGL);
+        const std::size_t Whole = In.Members.size() / RecordSize;
+        Committed = ExpectedText(In, Rates, 0);
+        int Pending = 0;
+        if (!In.Members.empty()) {
+            if (Calls.FailsRepeated(TOperation::Read, F.Source))
+                RaiseMember(Calls.Errno());
+            if (Calls.FailsRepeated(TOperation::Read, F.Source)) {
+                // Whole records read before a failure are exported first.
+                if (Whole == 0)
+                    RaiseMember(Calls.Errno());
+                Pending = Calls.Errno();
+            }
+            if (Whole == 0)
+                RaiseMember(ioReadBeyondEnd);
+            Committed = ExpectedText(In, Rates, Whole);
+            if (In.Members.size() % RecordSize != 0) {
+                if (Pending != 0)
+                    RaiseMember(Pending);
+                if (Calls.FailsRepeated(TOperation::Read, F.Source))
+                    RaiseMember(Calls.Errno());
+                RaiseMember(ioReadBeyondEnd);
+            }
+        }
+        Closing(F.Source);
+        if (Calls.Fails(TOperation::Close, F.Source))
+            RaiseMember(Calls.Errno());
+        if (Pending != 0)
+            RaiseMember(Pending);
+        if (!Committed.empty()) {
+            if (Calls.FailsRepeated(TOperation::Write, F.Target)) {
+                // Nothing reached the target, so nothing is cut.
+                WriterFailed = true;
+                RaiseTarget(Calls.Errno());
+            }
+            Out.Target = Committed;
+            Committed.clear();
+        }
+        Closing(F.Target);
+        if (Calls.Fails(TOperation::Close, F.Target))
+            RaiseTarget(Calls.Errno());
+    }
+
+    const TInput& In;
+    const TFiles& F;
+    TCalls Calls;
+    TOutcome Out;
+    std::vector<std::string> Open;
+    bool Adopted = false, WriterFailed = false;
+    std::string Committed;
+};
 
 } // namespace
 
@@ -121,23 +427,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (!Decoded)
         return 0;
     const TInput& In = *Decoded;
-    const std::string Folder = fuzz::ScratchFolder();
-    const std::string Source = Folder + (In.Mgb ? "/M.MGB" : "/M.MGL");
-    const std::string RateFile = Folder + (In.LowerCaseRates ? "/m.btr" : "/M.BTR");
-    const std::string Target = Folder + "/M.TXT";
-    const std::string OldTarget = "ALT\r\n";
-    const std::size_t RecordSize = RecordSizeOf(In.Mgb ? mfMGB : mfMGL);
+    TFiles Files;
+    Files.Folder = fuzz::ScratchFolder();
+    Files.Source = Files.Folder + (In.Mgb ? "/M.MGB" : "/M.MGL");
+    Files.UpperRates = Files.Folder + "/M.BTR";
+    Files.Rates = Files.Folder + (In.LowerCaseRates ? "/m.btr" : "/M.BTR");
+    Files.Target = Files.Folder + "/M.TXT";
     fuzz::EmptyScratchFolder();
 
-    fuzz::WriteFile(Source, In.Members);
+    fuzz::WriteFile(Files.Source, In.Members);
     if (In.HasRates)
-        fuzz::WriteFile(RateFile, In.Rates);
+        fuzz::WriteFile(Files.Rates, In.Rates);
     if (In.TargetExists)
-        fuzz::WriteFile(Target, OldTarget);
+        fuzz::WriteFile(Files.Target, OldTarget);
 
     TExportOptions Options;
-    Options.SourceFileName = Source;
-    Options.TargetFileName = Target;
+    Options.SourceFileName = Files.Source;
+    Options.TargetFileName = Files.Target;
     Options.Separator = In.Separator ? Cp1252ToUtf8(std::string(1, *In.Separator)) : "";
     Options.WithFieldNames = In.Header;
     Options.WithRateName = In.RateName;
@@ -150,7 +456,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         return true;
     };
 
-    std::optional<int> Raised;
+    std::optional<EInOutError> Raised;
     bool Fired = false;
     {
         std::optional<faults::TInjectedFault> Fault;
@@ -159,75 +465,52 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         try {
             ExportMemberFile(Options, AnswerYes);
         } catch (const EInOutError& Error) {
-            Raised = Error.ErrorCode();
+            Raised = Error;
         }
         Fired = Fault && Fault->Fired();
     }
 
     // Nothing an export does may touch its inputs or keep a file open.
     std::string Bytes;
-    FUZZ_CHECK(fuzz::ReadFile(Source, Bytes) && Bytes == In.Members);
+    FUZZ_CHECK(fuzz::ReadFile(Files.Source, Bytes) && Bytes == In.Members);
     if (In.HasRates)
-        FUZZ_CHECK(fuzz::ReadFile(RateFile, Bytes) && Bytes == In.Rates);
+        FUZZ_CHECK(fuzz::ReadFile(Files.Rates, Bytes) && Bytes == In.Rates);
     FUZZ_CHECK(fuzz::OpenHandleCount() == 0);
 
-    std::string Written;
-    const bool TargetThere = fuzz::ReadFile(Target, Written);
-
-    if (!In.Separator) {
-        // Refused before anything is opened or created.
-        FUZZ_CHECK(!Raised && RateMessages == 0 && TargetThere == In.TargetExists);
-        FUZZ_CHECK(!TargetThere || Written == OldTarget);
-        return 0;
-    }
-    const TOperation Operation = In.Fault ? In.Fault->Operation : TOperation::Open;
-    const bool RateFault = Fired && In.Fault->FileSuffix == (In.LowerCaseRates ? ".btr" : ".BTR");
-    const bool Retried = Fired && In.Fault->Errno == EINTR &&
-                         IsOneOf(Operation, {TOperation::Read, TOperation::Write});
-    // A failed status query only changes what a check believes exists.
-    if (Fired && !Retried && Operation == TOperation::PathStatus)
-        return 0;
-    // A target that holds the bytes of the member file or of its rate file may
-    // be that very file under another identity: it is refused, not emptied.
-    const bool SameBytesAsKept =
-        In.TargetExists && ((!In.Members.empty() && In.Members == OldTarget) ||
-                            (In.HasRates && !In.Rates.empty() && In.Rates == OldTarget));
-    if (SameBytesAsKept) {
-        FUZZ_CHECK(Raised && TargetThere && Written == OldTarget);
-        return 0;
-    }
-    // A target of the same size as either input is read to compare it; a
-    // failure injected there is raised from the comparison, which the rules
-    // below (written for the loader and the export) do not foresee.
-    const bool Compared = In.TargetExists && (OldTarget.size() == In.Members.size() ||
-                                              (In.HasRates && OldTarget.size() == In.Rates.size()));
-    const bool ComparisonFailed = Compared && Fired && Raised;
-    const bool Effective = (Fired && !Retried && !RateFault) || ComparisonFailed;
-    const bool Ragged = In.Members.size() % RecordSize != 0;
-    const bool RatesFallBack =
-        RateFault && !Retried ? true : !In.HasRates || In.Rates.size() < RateTableSize;
-
-    if (Effective) {
-        // The injected failure is the one reported, unless the ragged end of
-        // the member file was reached first and the failure hit the cleanup.
-        FUZZ_CHECK(Raised && (*Raised == In.Fault->Errno || ComparisonFailed ||
-                              (Ragged && *Raised == ioReadBeyondEnd)));
+    // Whatever the fault: the target is as it was, or holds whole lines of
+    // the export from its start, on the rates of the file or the fallback.
+    std::optional<std::string> Written;
+    if (fuzz::ReadFile(Files.Target, Bytes))
+        Written = Bytes;
+    if (!Written || (In.TargetExists && *Written == OldTarget)) {
+        FUZZ_CHECK(Written.has_value() == In.TargetExists);
     } else {
-        FUZZ_CHECK(Raised == (Ragged ? std::optional<int>(ioReadBeyondEnd) : std::nullopt));
-        if (In.Mgb)
-            FUZZ_CHECK(RateMessages == (In.HasRates && RatesFallBack ? 1 : 0));
+        FUZZ_CHECK(In.Separator.has_value());
+        bool WholeLines = Written->empty();
+        for (const bool FromFile : {false, true}) {
+            if (FromFile && In.Rates.size() < RateTableSize)
+                break;
+            std::vector<std::size_t> Ends;
+            const std::string Text =
+                ExpectedText(In, FromFile ? fuzz::RatesFromBytes(In.Rates) : fuzz::FallbackRates(),
+                             In.Members.size(), &Ends);
+            WholeLines =
+                WholeLines || (std::find(Ends.begin(), Ends.end(), Written->size()) != Ends.end() &&
+                               Text.compare(0, Written->size(), *Written) == 0);
+        }
+        FUZZ_CHECK(WholeLines);
     }
 
-    const std::string Expected =
-        ExpectedText(In, RatesFallBack ? fuzz::FallbackRates() : fuzz::RatesFromBytes(In.Rates));
-    if (Effective) {
-        // Whatever reached the target is the beginning of the export; a
-        // failure before the target was emptied leaves it as it was.
-        FUZZ_CHECK(!TargetThere ||
-                   Written.compare(0, std::string::npos, Expected, 0, Written.size()) == 0 ||
-                   (In.TargetExists && Written == OldTarget));
-    } else {
-        FUZZ_CHECK(TargetThere && Written == Expected);
+    // And exactly what this input and this fault give.
+    const TOutcome Expected = TExportModel(In, Files).Run();
+    FUZZ_CHECK(Fired == Expected.Fired);
+    FUZZ_CHECK(Written == Expected.Target);
+    FUZZ_CHECK(RateMessages == Expected.RateMessages);
+    FUZZ_CHECK(Raised.has_value() == Expected.Raised.has_value());
+    if (Raised) {
+        FUZZ_CHECK(Raised->ErrorCode() == *Expected.Raised);
+        FUZZ_CHECK(Raised->Role() == Expected.Role && Raised->FileName() == Expected.FileName);
+        FUZZ_CHECK(Expected.Text.empty() || Expected.Text == Raised->what());
     }
     return 0;
 }
