@@ -1,6 +1,7 @@
 #include "Signals.h"
 
 #include <csignal>
+#include <initializer_list>
 
 #if defined(_WIN32)
 #include <io.h>
