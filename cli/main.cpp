@@ -173,7 +173,8 @@ void NoteMissingRateFile(const TExportOptions& Options, const TExportReport& Rep
 
 // The error report's text, led by the file it concerns: the window names no
 // file, but a script's log must tell the member file from the target.
-std::string NamingTheFile(const EInOutError& Error) {
+// Standard output has no name; an empty target name is a name of its own.
+std::string NamingTheFile(const EInOutError& Error, bool ToStandardOutput) {
     const std::string Text = Error.what();
     const std::string Quoted = "\"" + Error.FileName() + "\": ";
     switch (Error.Role()) {
@@ -182,7 +183,7 @@ std::string NamingTheFile(const EInOutError& Error) {
     case TFileRole::frRate:
         return "Beitragssatzdatei " + Quoted + Text;
     case TFileRole::frTarget:
-        if (!Error.FileName().empty())
+        if (!ToStandardOutput)
             return "Zieldatei " + Quoted + Text;
         return Text.find("Standardausgabe") == std::string::npos ? "Standardausgabe: " + Text
                                                                  : Text;
@@ -194,9 +195,9 @@ std::string NamingTheFile(const EInOutError& Error) {
 
 // The error report's caption and text, as the window shows them, with the
 // file named.
-void ReportInOutError(const EInOutError& Error, const char* ProgramPath) {
-    std::cerr << Prefix << ProgramTitle(ProgramPath) << ": " << WithFullStop(NamingTheFile(Error))
-              << std::endl;
+void ReportInOutError(const EInOutError& Error, bool ToStandardOutput, const char* ProgramPath) {
+    std::cerr << Prefix << ProgramTitle(ProgramPath) << ": "
+              << WithFullStop(NamingTheFile(Error, ToStandardOutput)) << std::endl;
 }
 
 // The cancellation by a stop signal, reported like the export's failures.
@@ -221,7 +222,7 @@ int PrintOnStandardOutput(std::string_view Text, const char* ProgramPath) {
     EInOutError Error = Failure == EBADF ? EInOutError(EBADF, "Die Standardausgabe ist geschlossen")
                                          : EInOutError(Failure == 0 ? EIO : Failure);
     Error.NameFile(TFileRole::frTarget, "");
-    ReportInOutError(Error, ProgramPath);
+    ReportInOutError(Error, true, ProgramPath);
     return exInOutError;
 }
 
@@ -349,7 +350,7 @@ int main(int argc, char* argv[]) {
     if (Options.ToStandardOutput && !StandardOutputIsOpen()) {
         EInOutError Closed(EBADF, "Die Standardausgabe ist geschlossen");
         Closed.NameFile(TFileRole::frTarget, "");
-        ReportInOutError(Closed, argv[0]);
+        ReportInOutError(Closed, true, argv[0]);
         return exInOutError;
     }
 
@@ -369,7 +370,7 @@ int main(int argc, char* argv[]) {
         // by the same Ctrl+C) is told as well.
         const int Signal = StopSignal();
         if (Error.ErrorCode() != ioCancelled || Signal == 0)
-            ReportInOutError(Error, argv[0]);
+            ReportInOutError(Error, Options.ToStandardOutput, argv[0]);
         return Signal != 0 ? ReportStopped(Signal, argv[0]) : exInOutError;
     }
 }
