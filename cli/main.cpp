@@ -3,10 +3,13 @@
 #include "ErrorReport.h"
 #include "InOutError.h"
 #include "Platform.h"
+#include "Signals.h"
 #include "TextExport.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <getopt.h>
 #include <iostream>
 #include <optional>
@@ -20,6 +23,9 @@ enum TExitCode {
     exStopped = 1,
     exInOutError = 2,
     exUsage = 64,
+    // A stop signal ends the export with 128 + its number, as a shell
+    // reports a program the signal killed.
+    exSignalBase = 128,
 };
 
 // Every line the tool writes to standard error starts with it, so a script
@@ -34,8 +40,9 @@ constexpr const char* Help =
     "Exportiert eine Tolmarix-Mitgliederdatei (.MGL oder .MGB) als Textdatei mit\n"
     "Trennzeichen, eine Zeile je Mitglied, jede Zeile mit CR LF beendet.\n"
     "\n"
-    "  -s, --separator ZEICHEN  Trennzeichen für Felder (Vorgabe: ;), ein Zeichen;\n"
-    "                           es wird als Windows-1252-Byte geschrieben\n"
+    "  -s, --separator ZEICHEN  Trennzeichen für Felder (Vorgabe: ;), ein Zeichen,\n"
+    "                           kein CR oder LF; es wird als Windows-1252-Byte\n"
+    "                           geschrieben\n"
     "  -H, --header             Feldbeschriftungen in erster Zeile der Textdatei\n"
     "  -b, --rate-name          Beitragssatz (Bezeichnung) mit exportieren (nur .MGB)\n"
     "  -a, --rate-amount        Beitragssatz (Betrag) mit exportieren (nur .MGB)\n"
@@ -43,7 +50,7 @@ constexpr const char* Help =
     "  -y, --overwrite          eine vorhandene Zieldatei ohne Rückfrage überschreiben\n"
     "      --csv                CSV nach RFC 4180: Felder mit Trennzeichen,\n"
     "                           Anführungszeichen, CR oder LF in Anführungszeichen\n"
-    "                           (innere verdoppelt); nicht mit -s '\"' oder CR/LF\n"
+    "                           (innere verdoppelt); nicht mit -s '\"'\n"
     "      --encoding KODIERUNG windows-1252 (Vorgabe, die Bytes der Mitgliederdatei)\n"
     "                           oder utf-8; mit utf-8 ist jedes Zeichen als\n"
     "                           Trennzeichen möglich\n"
@@ -63,9 +70,15 @@ constexpr const char* Help =
     "  mitgliederexport-cli --csv --encoding utf-8 --bom -H -b -a -p MITGLIED.MGB m.csv\n"
     "\n"
     "Jede Meldung auf der Standardfehlerausgabe beginnt mit \"mitgliederexport-cli: \".\n"
+    "Ein Ein-/Ausgabefehler nennt die Datei: Mitgliederdatei, Beitragssatzdatei,\n"
+    "Zieldatei oder Standardausgabe.\n"
+    "\n"
+    "SIGINT (Strg+C), SIGTERM und SIGHUP brechen den Export nach dem letzten\n"
+    "vollständigen Mitglied ab; das Ziel enthält nur ganze Zeilen.\n"
     "\n"
     "Rückgabewerte: 0 exportiert, 1 an einer Prüfung beendet oder Überschreiben\n"
-    "abgelehnt, 2 Ein-/Ausgabefehler, 64 falscher Aufruf.\n";
+    "abgelehnt, 2 Ein-/Ausgabefehler (auch bei --help und --version), 64 falscher\n"
+    "Aufruf, 128 + Nummer des Signals nach einem Abbruch durch ein Signal.\n";
 
 int UsageError(const std::string& Text) {
     std::cerr << Prefix << Text << '\n';
@@ -74,6 +87,46 @@ int UsageError(const std::string& Text) {
         std::cerr << Prefix << std::string_view(Usage).substr(Start, End - Start) << '\n';
     }
     return exUsage;
+}
+
+// What getopt stumbled on, as the user typed it. A short option inside a
+// group is named alone ("-x" of "-xH"); getopt then may not have moved past
+// the group yet, so the argument before it can be anything. A long option
+// always has been passed, and its value is left out.
+std::string BadOption(int Opt, char* argv[], const option* Long) {
+    const std::string_view Last = optind > 1 ? argv[optind - 1] : "";
+    const std::string_view Name = Last.substr(0, Last.find('='));
+    // A long option with a short twin reports the twin's letter in optopt.
+    bool LongOne = optopt == 0 || optopt > 255;
+    if (!LongOne && Name.starts_with("--"))
+        for (const option* O = Long; O->name; ++O)
+            if (O->val == optopt && std::string_view(O->name).starts_with(Name.substr(2)))
+                LongOne = true;
+    if (!LongOne) {
+        const std::string Short = "-" + std::string(1, static_cast<char>(optopt));
+        if (Opt == ':')
+            return "Der Schalter \"" + Short + "\" braucht einen Wert.";
+        return "Unbekannter Schalter \"" + Short + "\".";
+    }
+    if (Opt == ':')
+        return "Der Schalter \"" + std::string(Name) + "\" braucht einen Wert.";
+    std::string Matches;
+    int Count = 0;
+    for (const option* O = Long; O->name; ++O) {
+        if (std::string_view(O->name) == Name.substr(2)) {
+            Count = 1;
+            Matches.clear();
+            break;
+        }
+        if (Name.size() > 2 && std::string_view(O->name).starts_with(Name.substr(2))) {
+            Matches += (Count++ ? ", --" : "--") + std::string(O->name);
+        }
+    }
+    if (Count > 1)
+        return "Der Schalter \"" + std::string(Name) + "\" ist nicht eindeutig (" + Matches + ").";
+    if (Count == 1 && Name.size() < Last.size())
+        return "Der Schalter \"" + std::string(Name) + "\" nimmt keinen Wert an.";
+    return "Unbekannter Schalter \"" + std::string(Name) + "\".";
 }
 
 // Case does not matter; "utf8" and "cp1252" are what iconv also accepts.
@@ -103,6 +156,76 @@ void NoteMisreadMembers(std::uint64_t Count) {
               << std::endl;
 }
 
+// An .MGB export with rate columns that found no rate file: the window
+// shows the fallback in silence; a script's author should learn why.
+void NoteMissingRateFile(const TExportOptions& Options, const TExportReport& Report) {
+    if (!Report.RateFileMissing)
+        return;
+    const bool Both = Options.WithRateName && Options.WithRateAmount;
+    std::cerr << Prefix << "Hinweis: Die Beitragssatzdatei \"" << Report.RateFileName
+              << "\" wurde nicht gefunden; in " << (Both ? "den Spalten" : "der Spalte")
+              << " des Beitragssatzes steht daher bei jedem Mitglied "
+              << (Both                   ? "\"Lesefehler!\" und \"0,00\""
+                  : Options.WithRateName ? "\"Lesefehler!\""
+                                         : "\"0,00\"")
+              << ". --rates nennt eine Beitragssatzdatei an anderem Ort." << std::endl;
+}
+
+// The error report's text, led by the file it concerns: the window names no
+// file, but a script's log must tell the member file from the target.
+// Standard output has no name; an empty target name is a name of its own.
+std::string NamingTheFile(const EInOutError& Error, bool ToStandardOutput) {
+    const std::string Text = Error.what();
+    const std::string Quoted = "\"" + Error.FileName() + "\": ";
+    switch (Error.Role()) {
+    case TFileRole::frMember:
+        return "Mitgliederdatei " + Quoted + Text;
+    case TFileRole::frRate:
+        return "Beitragssatzdatei " + Quoted + Text;
+    case TFileRole::frTarget:
+        if (!ToStandardOutput)
+            return "Zieldatei " + Quoted + Text;
+        return Text.find("Standardausgabe") == std::string::npos ? "Standardausgabe: " + Text
+                                                                 : Text;
+    case TFileRole::frNone:
+        break;
+    }
+    return Text;
+}
+
+// The error report's caption and text, as the window shows them, with the
+// file named.
+void ReportInOutError(const EInOutError& Error, bool ToStandardOutput, const char* ProgramPath) {
+    std::cerr << Prefix << ProgramTitle(ProgramPath) << ": "
+              << WithFullStop(NamingTheFile(Error, ToStandardOutput)) << std::endl;
+}
+
+// The cancellation by a stop signal, reported like the export's failures.
+int ReportStopped(int Signal, const char* ProgramPath) {
+    const std::string Name = StopSignalName(Signal);
+    std::cerr << Prefix << ProgramTitle(ProgramPath) << ": Der Export wurde abgebrochen (Signal "
+              << (Name.empty() ? std::to_string(Signal) : Name) << ")" << std::endl;
+    return exSignalBase + Signal;
+}
+
+// --help and --version: text a caller asked for, so one that does not arrive
+// (standard output closed or on a full disk) is a failure, as with every
+// other tool.
+int PrintOnStandardOutput(std::string_view Text, const char* ProgramPath) {
+    int Failure = 0;
+    if (std::fwrite(Text.data(), 1, Text.size(), stdout) != Text.size())
+        Failure = errno;
+    if (std::fflush(stdout) != 0 && Failure == 0)
+        Failure = errno;
+    if (Failure == 0)
+        return exCompleted;
+    EInOutError Error = Failure == EBADF ? EInOutError(EBADF, "Die Standardausgabe ist geschlossen")
+                                         : EInOutError(Failure == 0 ? EIO : Failure);
+    Error.NameFile(TFileRole::frTarget, "");
+    ReportInOutError(Error, true, ProgramPath);
+    return exInOutError;
+}
+
 // The message boxes of the window, on the terminal. The overwrite question is
 // asked only when someone can answer it; a script gets No unless -y was given.
 bool ShowOnTerminal(const std::string& Text, const std::string& Caption, TMessageBoxStyle Style,
@@ -120,8 +243,12 @@ bool ShowOnTerminal(const std::string& Text, const std::string& Caption, TMessag
     }
     std::cerr << Prefix << Caption << ": " << Text << " [j/N] " << std::flush;
     std::string Answer;
-    if (!std::getline(std::cin, Answer))
+    if (!std::getline(std::cin, Answer)) {
+        // A stop signal ends the wait; its report starts on a line of its own.
+        if (StopSignal() != 0)
+            std::cerr << std::endl;
         return false;
+    }
     return Answer == "j" || Answer == "J" || Answer == "ja" || Answer == "Ja";
 }
 
@@ -131,6 +258,7 @@ int main(int argc, char* argv[]) {
     TCommandLinePlatform Platform(argc, argv);
     argc = Platform.Argc();
     argv = Platform.Argv();
+    CatchStopSignals();
     TExportOptions Options;
     bool Overwrite = false;
     enum { opCsv = 256, opEncoding, opBom, opRates };
@@ -191,27 +319,25 @@ int main(int argc, char* argv[]) {
             Options.RateFileName = optarg;
             break;
         case 'h':
-            std::cout << Usage << '\n' << Help;
-            return exCompleted;
+            return PrintOnStandardOutput(std::string(Usage) + '\n' + Help, argv[0]);
         case 'V':
-            std::cout << "mitgliederexport-cli " MGX_VERSION "\n";
-            return exCompleted;
-        case ':':
-            return UsageError("Der Schalter \"" + std::string(argv[optind - 1]) +
-                              "\" braucht einen Wert.");
+            return PrintOnStandardOutput("mitgliederexport-cli " MGX_VERSION "\n", argv[0]);
         default:
-            return UsageError("Unbekannter Schalter \"" + std::string(argv[optind - 1]) + "\".");
+            return UsageError(BadOption(Opt, argv, Long));
         }
     }
     // A Windows-1252 file has no byte order mark; Excel reads it by its code page.
     if (Options.ByteOrderMark && Options.Encoding != TTextEncoding::teUtf8)
         return UsageError("--bom gibt es nur mit --encoding utf-8.");
-    // Quoting cannot set these apart from a separator: a reader would take
-    // every separator for the start of a quoted field or for a line end.
-    if (Options.Csv &&
-        (Options.Separator == "\"" || Options.Separator == "\r" || Options.Separator == "\n"))
-        return UsageError("Mit --csv kann das Trennzeichen kein Anführungszeichen, CR oder LF "
-                          "sein.");
+    // Every reader would take such a separator for a line end and split each
+    // member over many lines. The window leaves these to its own checks.
+    if (Options.Separator == "\r" || Options.Separator == "\n")
+        return UsageError("Das Trennzeichen kann kein Wagenrücklauf (CR) und kein "
+                          "Zeilenvorschub (LF) sein: es zerteilt jede Zeile.");
+    // Quoting cannot set it apart from a separator: a reader would take every
+    // separator for the start of a quoted field.
+    if (Options.Csv && Options.Separator == "\"")
+        return UsageError("Mit --csv kann das Trennzeichen kein Anführungszeichen sein.");
     const int Operands = argc - optind;
     if (Operands < 1 || Operands > 2)
         return UsageError(Operands < 1 ? "Es fehlt die Quelldatei." : "Zu viele Angaben.");
@@ -221,20 +347,33 @@ int main(int argc, char* argv[]) {
         Operands == 2 ? std::string(argv[optind + 1]) : Options.SourceFileName + ".TXT";
     Options.ToStandardOutput = Options.TargetFileName == "-";
 
+    Options.CancelRequested = [] { return StopSignal() != 0; };
+    // Checked before anything is opened: the export's first file would
+    // otherwise become descriptor 1.
+    if (Options.ToStandardOutput && !StandardOutputIsOpen()) {
+        EInOutError Closed(EBADF, "Die Standardausgabe ist geschlossen");
+        Closed.NameFile(TFileRole::frTarget, "");
+        ReportInOutError(Closed, true, argv[0]);
+        return exInOutError;
+    }
+
     const TShowMessageBox Show = [Overwrite](const std::string& Text, const std::string& Caption,
                                              TMessageBoxStyle Style) {
         return ShowOnTerminal(Text, Caption, Style, Overwrite);
     };
     try {
-        TExportReport Statistics;
-        if (ExportMemberFile(Options, Show, &Statistics) != TExportOutcome::eoCompleted)
-            return exStopped;
-        NoteMisreadMembers(Statistics.MembersMisread);
+        TExportReport Report;
+        if (ExportMemberFile(Options, Show, &Report) != TExportOutcome::eoCompleted)
+            return StopSignal() != 0 ? ReportStopped(StopSignal(), argv[0]) : exStopped;
+        NoteMissingRateFile(Options, Report);
+        NoteMisreadMembers(Report.MembersMisread);
         return exCompleted;
     } catch (const EInOutError& Error) {
-        // The error report's caption and text, as the window shows them.
-        std::cerr << Prefix << ProgramTitle(argv[0]) << ": " << WithFullStop(Error.what())
-                  << std::endl;
-        return exInOutError;
+        // A failure that came with the signal (the reader of a pipe stopped
+        // by the same Ctrl+C) is told as well.
+        const int Signal = StopSignal();
+        if (Error.ErrorCode() != ioCancelled || Signal == 0)
+            ReportInOutError(Error, Options.ToStandardOutput, argv[0]);
+        return Signal != 0 ? ReportStopped(Signal, argv[0]) : exInOutError;
     }
 }

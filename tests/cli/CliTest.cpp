@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <optional>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace mgxtest;
@@ -26,69 +29,114 @@ struct TRun {
 // terminal that receives Typed.
 enum class TInput { NoTerminal, File, Terminal };
 
-// Runs the tool in folder Cwd with standard input as Input says. Standard output goes to StdoutFd
-// when given, else it is captured like standard error.
+// Standard output closed in the child, as the shell's >&- leaves it.
+constexpr int ClosedStdout = -2;
+
+// The tool running in folder Cwd with standard input as Input says. Standard
+// output goes to StdoutFd when given (or is closed), else it is captured like
+// standard error. Wait ends it.
+class TCliProcess {
+public:
+    TCliProcess(const std::vector<std::string>& Args, const std::string& Cwd, int StdoutFd = -1,
+                TInput Input = TInput::NoTerminal, const std::string& Typed = "")
+        : FCaptured(StdoutFd == -1) {
+        const std::string OutName = FCapture / "out";
+        const std::string ErrName = FCapture / "err";
+        const std::string InName = FCapture / "in";
+        WriteBytes(InName, Typed);
+        std::vector<std::string> Argv{MGX_CLI};
+        Argv.insert(Argv.end(), Args.begin(), Args.end());
+
+        const auto Child = [&] {
+            std::vector<char*> Pointers;
+            for (auto& A : Argv)
+                Pointers.push_back(A.data());
+            Pointers.push_back(nullptr);
+            if (chdir(Cwd.c_str()) != 0)
+                _exit(120);
+            if (Input == TInput::NoTerminal) {
+                const int Null = open("/dev/null", O_RDONLY);
+                dup2(Null, STDIN_FILENO);
+            } else if (Input == TInput::File) {
+                const int In = open(InName.c_str(), O_RDONLY);
+                dup2(In, STDIN_FILENO);
+            }
+            const int Out = StdoutFd >= 0 || StdoutFd == ClosedStdout
+                                ? StdoutFd
+                                : open(OutName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int Err = open(ErrName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (Out == -1 || Err < 0)
+                _exit(121);
+            if (Out >= 0)
+                dup2(Out, STDOUT_FILENO);
+            else
+                close(STDOUT_FILENO);
+            dup2(Err, STDERR_FILENO);
+            execv(Pointers[0], Pointers.data());
+            _exit(122);
+        };
+
+        if (Input == TInput::Terminal) {
+            FPid = forkpty(&FMaster, nullptr, nullptr, nullptr);
+        } else {
+            FPid = fork();
+        }
+        if (FPid < 0)
+            throw std::runtime_error("fork failed");
+        if (FPid == 0)
+            Child();
+        if (FMaster >= 0) {
+            if (!Typed.empty() && write(FMaster, Typed.data(), Typed.size()) < 0)
+                ADD_FAILURE() << "cannot type into the terminal";
+        }
+    }
+    TCliProcess(const TCliProcess&) = delete;
+    TCliProcess& operator=(const TCliProcess&) = delete;
+    ~TCliProcess() {
+        if (FPid > 0) {
+            kill(FPid, SIGKILL);
+            Reap();
+        }
+    }
+
+    pid_t Pid() const { return FPid; }
+    // What the tool has written to standard error so far.
+    std::string ErrSoFar() const {
+        const std::string Name = FCapture / "err";
+        return std::filesystem::exists(Name) ? ReadBytes(Name) : "";
+    }
+
+    TRun Wait() {
+        const int Status = Reap();
+        TRun Run;
+        Run.Exit = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+        if (FCaptured)
+            Run.Out = ReadBytes(FCapture / "out");
+        Run.Err = ReadBytes(FCapture / "err");
+        return Run;
+    }
+
+private:
+    int Reap() {
+        int Status = 0;
+        while (waitpid(FPid, &Status, 0) < 0 && errno == EINTR) {
+        }
+        FPid = -1;
+        if (FMaster >= 0)
+            close(FMaster);
+        FMaster = -1;
+        return Status;
+    }
+
+    const TTempDir FCapture;
+    const bool FCaptured;
+    pid_t FPid = -1;
+    int FMaster = -1;
+};
+
 TRun RunCli(const std::vector<std::string>& Args, const std::string& Cwd, int StdoutFd = -1,
             TInput Input = TInput::NoTerminal, const std::string& Typed = "") {
-    const TTempDir Capture;
-    const std::string OutName = Capture / "out";
-    const std::string ErrName = Capture / "err";
-    const std::string InName = Capture / "in";
-    WriteBytes(InName, Typed);
-    std::vector<std::string> Argv{MGX_CLI};
-    Argv.insert(Argv.end(), Args.begin(), Args.end());
-
-    const auto Child = [&] {
-        std::vector<char*> Pointers;
-        for (auto& A : Argv)
-            Pointers.push_back(A.data());
-        Pointers.push_back(nullptr);
-        if (chdir(Cwd.c_str()) != 0)
-            _exit(120);
-        if (Input == TInput::NoTerminal) {
-            const int Null = open("/dev/null", O_RDONLY);
-            dup2(Null, STDIN_FILENO);
-        } else if (Input == TInput::File) {
-            const int In = open(InName.c_str(), O_RDONLY);
-            dup2(In, STDIN_FILENO);
-        }
-        const int Out =
-            StdoutFd >= 0 ? StdoutFd : open(OutName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int Err = open(ErrName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (Out < 0 || Err < 0)
-            _exit(121);
-        dup2(Out, STDOUT_FILENO);
-        dup2(Err, STDERR_FILENO);
-        execv(Pointers[0], Pointers.data());
-        _exit(122);
-    };
-
-    pid_t Pid;
-    int Master = -1;
-    if (Input == TInput::Terminal) {
-        Pid = forkpty(&Master, nullptr, nullptr, nullptr);
-    } else {
-        Pid = fork();
-    }
-    if (Pid < 0)
-        throw std::runtime_error("fork failed");
-    if (Pid == 0)
-        Child();
-    if (Master >= 0) {
-        if (!Typed.empty() && write(Master, Typed.data(), Typed.size()) < 0)
-            ADD_FAILURE() << "cannot type into the terminal";
-    }
-    int Status = 0;
-    while (waitpid(Pid, &Status, 0) < 0 && errno == EINTR) {
-    }
-    if (Master >= 0)
-        close(Master);
-    TRun Run;
-    Run.Exit = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-    if (StdoutFd < 0)
-        Run.Out = ReadBytes(OutName);
-    Run.Err = ReadBytes(ErrName);
-    return Run;
+    return TCliProcess(Args, Cwd, StdoutFd, Input, Typed).Wait();
 }
 
 const TMember Meier{"M\xFCller",
@@ -297,7 +345,8 @@ TEST_F(CliTest, ChecksEndWithStatusOneAndTheirMessage) {
     }
 }
 
-// Input/output failures end with status 2 and the error report's line.
+// Input/output failures end with status 2 and the error report's line, which
+// names the file it concerns.
 TEST_F(CliTest, InOutFailuresEndWithStatusTwo) {
     WriteBytes(Dir / "kaputt.MGL", MglRecord(Meier) + MglRecord(Schulz) + "x");
     std::filesystem::create_directory(Dir / "ordner.TXT");
@@ -306,13 +355,18 @@ TEST_F(CliTest, InOutFailuresEndWithStatusTwo) {
         std::string Err;
     };
     const TCase Cases[] = {
-        {{"kaputt.MGL", "neu.TXT"}, "Mitgliederexport-cli: Lesen über das Dateiende hinaus.\n"},
+        {{"kaputt.MGL", "neu.TXT"},
+         "Mitgliederexport-cli: Mitgliederdatei \"kaputt.MGL\": Lesen über das Dateiende "
+         "hinaus.\n"},
         {{"-y", "M.MGL", "./M.MGL"},
-         "Mitgliederexport-cli: Freigabeverletzung: Die Ziel-Datei ist die geöffnete "
-         "Quelldatei.\n"},
-        {{"M.MGL", ""}, "Mitgliederexport-cli: Ungültiger Dateiname.\n"},
+         "Mitgliederexport-cli: Zieldatei \"./M.MGL\": Freigabeverletzung: Die Ziel-Datei ist "
+         "die geöffnete Quelldatei.\n"},
+        {{"M.MGL", ""}, "Mitgliederexport-cli: Zieldatei \"\": Ungültiger Dateiname.\n"},
         {{"M.MGL", "ordner.TXT"},
-         "Mitgliederexport-cli: Der Name bezeichnet einen Ordner, keine Datei.\n"},
+         "Mitgliederexport-cli: Zieldatei \"ordner.TXT\": Der Name bezeichnet einen Ordner, "
+         "keine Datei.\n"},
+        {{"-y", "M.MGL", "/dev/full"},
+         "Mitgliederexport-cli: Zieldatei \"/dev/full\": Der Datenträger ist voll.\n"},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(testing::PrintToString(C.Args));
@@ -335,21 +389,51 @@ TEST_F(CliTest, StandardOutputIntoTheMemberFileIsRefused) {
     const TRun R = RunCli({"M.MGL", "-"}, Dir.Path(), Append);
     close(Append);
     EXPECT_EQ(R.Exit, 2);
-    EXPECT_EQ(R.Err, Prefix + "Mitgliederexport-cli: Freigabeverletzung: Die Ziel-Datei ist die "
-                              "geöffnete Quelldatei.\n");
+    EXPECT_EQ(R.Err, Prefix + "Mitgliederexport-cli: Standardausgabe: Freigabeverletzung: Die "
+                              "Ziel-Datei ist die geöffnete Quelldatei.\n");
     EXPECT_EQ(ReadBytes(Dir / "M.MGL"), MglRecord(Meier) + MglRecord(Schulz));
 }
 
 // An unreadable rate file is reported and the export goes on with the
-// fallback rates; a missing one is silent.
+// fallback rates; a missing one gets a note on what the rate columns hold
+// (the window stays silent), and the export still succeeds.
 TEST_F(CliTest, RateFileMessageAndFallback) {
     std::filesystem::remove(Dir / "M.BTR");
-    TRun R = Run({"-b", "-a", "M.MGB", "-"});
-    EXPECT_EQ(R.Exit, 0);
-    EXPECT_EQ(R.Err, NoteFor(1));
     const std::string Fallback = "M\xFCller;J\xFCrgen;Stra\xDF"
                                  "e 1;a;b;;\x80;Ende;Lesefehler!;0,00\r\n"
                                  "Schulz;Bernd;;;;;;Lesefehler!;0,00\r\n";
+    const std::string Missing = Prefix + "Hinweis: Die Beitragssatzdatei \"M.BTR\" wurde nicht "
+                                         "gefunden; in ";
+    const std::string Elsewhere = ". --rates nennt eine Beitragssatzdatei an anderem Ort.\n";
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Note;
+    };
+    const TCase Cases[] = {
+        {{"-b", "-a", "M.MGB"},
+         Missing +
+             "den Spalten des Beitragssatzes steht daher bei jedem Mitglied \"Lesefehler!\" und "
+             "\"0,00\"" +
+             Elsewhere},
+        {{"-b", "M.MGB"},
+         Missing + "der Spalte des Beitragssatzes steht daher bei jedem Mitglied \"Lesefehler!\"" +
+             Elsewhere},
+        {{"-a", "M.MGB"},
+         Missing + "der Spalte des Beitragssatzes steht daher bei jedem Mitglied \"0,00\"" +
+             Elsewhere},
+        // No rate column, or an .MGL: nothing is missed.
+        {{"-p", "M.MGB"}, ""},
+        {{"-b", "-a", "M.MGL"}, ""},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Args));
+        std::vector<std::string> Args = C.Args;
+        Args.push_back("-");
+        const TRun R = Run(Args);
+        EXPECT_EQ(R.Exit, 0);
+        EXPECT_EQ(R.Err, C.Note + NoteFor(1));
+    }
+    TRun R = Run({"-b", "-a", "M.MGB", "-"});
     EXPECT_EQ(R.Out, Fallback);
 
     WriteBytes(Dir / "M.BTR", RateFileBytes(Rates).substr(0, RateTableSize - 1));
@@ -376,6 +460,47 @@ TEST_F(CliTest, BadUsageEndsWithStatus64) {
     }
 }
 
+// A usage error names what is wrong: the option itself, also inside a group
+// or after an operand, and a separator that would split every line.
+TEST_F(CliTest, UsageErrorsNameTheOption) {
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Err; // the first line
+    };
+    const TCase Cases[] = {
+        {{"-xH", "M.MGB"}, "Unbekannter Schalter \"-x\"."},
+        {{"x.mgb", "-qy"}, "Unbekannter Schalter \"-q\"."},
+        {{"-Hx", "M.MGB"}, "Unbekannter Schalter \"-x\"."},
+        {{"--csv", "-xH", "M.MGB"}, "Unbekannter Schalter \"-x\"."},
+        {{"--unbekannt=1", "M.MGL"}, "Unbekannter Schalter \"--unbekannt\"."},
+        {{"M.MGL", "-s"}, "Der Schalter \"-s\" braucht einen Wert."},
+        {{"M.MGL", "-Hs"}, "Der Schalter \"-s\" braucht einen Wert."},
+        {{"M.MGL", "--separator"}, "Der Schalter \"--separator\" braucht einen Wert."},
+        {{"--header=1", "M.MGL"}, "Der Schalter \"--header\" nimmt keinen Wert an."},
+        {{"--csv=ja", "M.MGL"}, "Der Schalter \"--csv\" nimmt keinen Wert an."},
+        {{"--rate", "M.MGB"},
+         "Der Schalter \"--rate\" ist nicht eindeutig (--rate-name, --rate-amount, --rates)."},
+        {{"-s", "\r", "M.MGL", "neu.TXT"},
+         "Das Trennzeichen kann kein Wagenrücklauf (CR) und kein Zeilenvorschub (LF) sein: es "
+         "zerteilt jede Zeile."},
+        {{"-s", "\n", "M.MGL", "neu.TXT"},
+         "Das Trennzeichen kann kein Wagenrücklauf (CR) und kein Zeilenvorschub (LF) sein: es "
+         "zerteilt jede Zeile."},
+        {{"--encoding=utf-8", "--separator=\n", "M.MGL", "neu.TXT"},
+         "Das Trennzeichen kann kein Wagenrücklauf (CR) und kein Zeilenvorschub (LF) sein: es "
+         "zerteilt jede Zeile."},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Args));
+        const auto Before = Dir.Names();
+        const TRun R = Run(C.Args);
+        EXPECT_EQ(R.Exit, 64);
+        EXPECT_EQ(R.Err.substr(0, R.Err.find('\n') + 1), Prefix + C.Err + "\n");
+        EXPECT_EQ(R.Out, "");
+        EXPECT_EQ(Dir.Names(), Before);
+    }
+}
+
 TEST_F(CliTest, HelpAndVersion) {
     TRun R = Run({"--help"});
     EXPECT_EQ(R.Exit, 0);
@@ -390,6 +515,174 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(R.Exit, 0);
     EXPECT_EQ(R.Out.rfind("mitgliederexport-cli ", 0), 0u) << R.Out;
     EXPECT_EQ(R.Err, "");
+}
+
+// Text asked for that cannot be delivered is a failure, as with the standard
+// tools: --help and --version into a full or a closed standard output, and an
+// export to a closed one, which is caught before anything is opened.
+TEST_F(CliTest, StandardOutputFullOrClosed) {
+    const int Full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(Full, 0);
+    const std::string IsFull = Prefix +
+                               "Mitgliederexport-cli: Standardausgabe: Der Datenträger ist "
+                               "voll.\n";
+    const std::string IsClosed = Prefix + "Mitgliederexport-cli: Die Standardausgabe ist "
+                                          "geschlossen.\n";
+    struct TCase {
+        std::vector<std::string> Args;
+        int StdoutFd;
+        std::string Err;
+    };
+    const TCase Cases[] = {
+        {{"--help"}, Full, IsFull},
+        {{"--version"}, Full, IsFull},
+        {{"--help"}, ClosedStdout, IsClosed},
+        {{"--version"}, ClosedStdout, IsClosed},
+        {{"M.MGL", "-"}, ClosedStdout, IsClosed},
+        {{"fehlt.MGL", "-"}, ClosedStdout, IsClosed},
+        {{"M.MGL", "-"}, Full, IsFull},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Args) +
+                     (C.StdoutFd == Full ? " >/dev/full" : " >&-"));
+        const auto Before = Dir.Names();
+        const TRun R = RunCli(C.Args, Dir.Path(), C.StdoutFd);
+        EXPECT_EQ(R.Exit, 2);
+        EXPECT_EQ(R.Err, C.Err);
+        EXPECT_EQ(Dir.Names(), Before);
+    }
+    close(Full);
+}
+
+// Members whose lines differ in every place, so that a line torn, doubled or
+// out of place cannot pass for another: member I's line names I.
+std::string NumberedMembers(int Count, std::string& Lines) {
+    std::vector<TMember> Members;
+    for (int I = 0; I < Count; ++I) {
+        const std::string N = std::to_string(I);
+        Members.push_back({"Mitglied" + N, "Vorname" + N, "Weg " + N, "", N, "", "Ende" + N, 0, 0});
+        Lines += "Mitglied" + N + ";Vorname" + N + ";Weg " + N + ";;" + N + ";;Ende" + N + "\r\n";
+    }
+    return MemberFileBytes(Members, mfMGL);
+}
+
+// Everything left in a pipe, to its end.
+std::string ReadToEnd(int Fd, std::size_t AtMost = std::string::npos) {
+    std::string Got;
+    char Block[16384];
+    while (Got.size() < AtMost) {
+        const ssize_t Count = read(Fd, Block, std::min(sizeof Block, AtMost - Got.size()));
+        if (Count < 0 && errno == EINTR)
+            continue;
+        if (Count <= 0)
+            break;
+        Got.append(Block, static_cast<std::size_t>(Count));
+    }
+    return Got;
+}
+
+class CliSignalTest : public ::testing::Test {
+protected:
+    // Far more text than a pipe holds, so an export into a pipe that is not
+    // read is still running when the signal comes.
+    static constexpr int Members = 40000;
+    void SetUp() override { WriteBytes(Dir / "M.MGL", NumberedMembers(Members, Lines)); }
+
+    TTempDir Dir;
+    std::string Lines;
+};
+
+// SIGINT, SIGTERM and SIGHUP stop the export at a record boundary: the reader
+// gets whole lines, each the right member's, the cancellation is reported
+// and the status is 128 + the signal's number. The reader reads part, then
+// stops, so the tool waits on a full pipe (standard output or a named pipe).
+TEST_F(CliSignalTest, StopSignalKeepsWholeLines) {
+    struct TSignal {
+        int Number;
+        const char* Name;
+    };
+    const TSignal Signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    for (const TSignal Signal : Signals)
+        for (const bool Fifo : {false, true}) {
+            SCOPED_TRACE(std::string(Signal.Name) + (Fifo ? " into a named pipe" : " into a pipe"));
+            int Ends[2];
+            int Writer = -1;
+            std::optional<TCliProcess> Cli;
+            if (Fifo) {
+                const std::string Name = Dir / "p";
+                std::filesystem::remove(Name);
+                ASSERT_EQ(mkfifo(Name.c_str(), 0600), 0);
+                // Opened for reading first, or the tool finds no reader.
+                Ends[0] = open(Name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                ASSERT_GE(Ends[0], 0);
+                ASSERT_EQ(fcntl(Ends[0], F_SETFL, 0), 0);
+                // A named pipe without any writer reads as ended; this one
+                // stands in until the tool's text has arrived.
+                Writer = open(Name.c_str(), O_WRONLY | O_CLOEXEC);
+                ASSERT_GE(Writer, 0);
+                Cli.emplace(std::vector<std::string>{"-y", "M.MGL", "p"}, Dir.Path());
+            } else {
+                ASSERT_EQ(pipe2(Ends, O_CLOEXEC), 0);
+                Cli.emplace(std::vector<std::string>{"M.MGL", "-"}, Dir.Path(), Ends[1]);
+                close(Ends[1]);
+            }
+            std::string Got = ReadToEnd(Ends[0], 300000);
+            ASSERT_EQ(Got.size(), 300000u) << Cli->ErrSoFar();
+            if (Writer >= 0)
+                close(Writer);
+            // Until the tool waits on the full pipe, and a while longer.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ASSERT_EQ(kill(Cli->Pid(), Signal.Number), 0);
+            Got += ReadToEnd(Ends[0]);
+            close(Ends[0]);
+            const TRun R = Cli->Wait();
+
+            EXPECT_EQ(R.Exit, 128 + Signal.Number);
+            EXPECT_EQ(R.Err, Prefix +
+                                 "Mitgliederexport-cli: Der Export wurde abgebrochen (Signal " +
+                                 Signal.Name + ")\n");
+            EXPECT_LT(Got.size(), Lines.size()) << "stopped before the end";
+            // A beginning of the whole text that ends with a line end holds
+            // whole lines only: no member's line holds CR or LF.
+            EXPECT_TRUE(Lines.compare(0, Got.size(), Got) == 0) << "every line is its member's";
+            EXPECT_EQ(Got.substr(Got.size() - 2), "\r\n") << "the last line is whole";
+        }
+}
+
+// A signal while the overwrite question waits for an answer ends the tool at
+// once: the target keeps its bytes.
+TEST_F(CliSignalTest, StopSignalDuringTheOverwriteQuestion) {
+    for (const int Signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(Signal);
+        WriteBytes(Dir / "alt.TXT", "alter Inhalt\r\n");
+        TCliProcess Cli({"M.MGL", "alt.TXT"}, Dir.Path(), -1, TInput::Terminal);
+        while (Cli.ErrSoFar().find("[j/N]") == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(kill(Cli.Pid(), Signal), 0);
+        const TRun R = Cli.Wait();
+        EXPECT_EQ(R.Exit, 128 + Signal);
+        const std::string Last = R.Err.substr(R.Err.rfind('\n', R.Err.size() - 2) + 1);
+        EXPECT_EQ(
+            Last.rfind(Prefix + "Mitgliederexport-cli: Der Export wurde abgebrochen (Signal ", 0),
+            0u)
+            << R.Err;
+        EXPECT_EQ(ReadBytes(Dir / "alt.TXT"), "alter Inhalt\r\n");
+    }
+}
+
+// A reader that goes away is a write failure with its German text, naming
+// standard output, not a death by SIGPIPE.
+TEST_F(CliSignalTest, ReaderThatLeavesIsAFailure) {
+    int Ends[2];
+    ASSERT_EQ(pipe2(Ends, O_CLOEXEC), 0);
+    TCliProcess Cli({"M.MGL", "-"}, Dir.Path(), Ends[1]);
+    close(Ends[1]);
+    EXPECT_EQ(ReadToEnd(Ends[0], 10), Lines.substr(0, 10));
+    close(Ends[0]);
+    const TRun R = Cli.Wait();
+    EXPECT_EQ(R.Exit, 2);
+    EXPECT_EQ(R.Err, Prefix + "Mitgliederexport-cli: Standardausgabe: Die Pipe wurde vom Leser "
+                              "geschlossen.\n");
 }
 
 } // namespace

@@ -1,0 +1,78 @@
+#include "Signals.h"
+
+#include <csignal>
+#include <initializer_list>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// All a signal handler may safely touch. The export reads it at every
+// record boundary through TExportOptions::CancelRequested.
+volatile std::sig_atomic_t ReceivedSignal = 0;
+
+extern "C" void OnStopSignal(int Signal) {
+    if (ReceivedSignal == 0)
+        ReceivedSignal = Signal;
+}
+
+} // namespace
+
+void CatchStopSignals() {
+#if defined(_WIN32)
+    // Windows has no SIGHUP and no SIGPIPE; a console's Ctrl+C and Ctrl+Break
+    // arrive as SIGINT and SIGBREAK.
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+    std::signal(SIGBREAK, OnStopSignal);
+#else
+    struct sigaction Action {};
+    Action.sa_handler = OnStopSignal;
+    sigemptyset(&Action.sa_mask);
+    // No SA_RESTART: a write blocked on a full pipe, or the overwrite
+    // question waiting for an answer, must return so the export can stop.
+    Action.sa_flags = 0;
+    for (const int Signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(Signal, &Action, nullptr);
+    struct sigaction Ignore {};
+    Ignore.sa_handler = SIG_IGN;
+    sigemptyset(&Ignore.sa_mask);
+    sigaction(SIGPIPE, &Ignore, nullptr);
+#endif
+}
+
+int StopSignal() noexcept {
+    return ReceivedSignal;
+}
+
+const char* StopSignalName(int Signal) noexcept {
+    switch (Signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+#if defined(_WIN32)
+    case SIGBREAK:
+        return "SIGBREAK";
+#else
+    case SIGHUP:
+        return "SIGHUP";
+#endif
+    default:
+        return "";
+    }
+}
+
+bool StandardOutputIsOpen() noexcept {
+#if defined(_WIN32)
+    return _get_osfhandle(1) != -1 && _get_osfhandle(1) != -2;
+#else
+    return fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF;
+#endif
+}
