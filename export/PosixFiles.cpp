@@ -1,0 +1,149 @@
+#include "PosixFiles.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace posixfiles {
+
+using namespace fsys;
+
+namespace {
+
+TFileInfo InfoOf(const struct stat& Status) {
+    TFileInfo Info;
+    Info.Kind = S_ISREG(Status.st_mode)    ? TFileKind::Regular
+                : S_ISDIR(Status.st_mode)  ? TFileKind::Directory
+                : S_ISFIFO(Status.st_mode) ? TFileKind::Pipe
+                                           : TFileKind::Other;
+    Info.Size = Info.Kind == TFileKind::Regular ? static_cast<std::uint64_t>(Status.st_size) : 0;
+    Info.Identity = {static_cast<std::uint64_t>(Status.st_dev),
+                     static_cast<std::uint64_t>(Status.st_ino)};
+    return Info;
+}
+
+// A descriptor just opened, made ready for use: above the standard streams,
+// so that a closed standard output is never mistaken for a member file that
+// took its number, and blocking again for writing, now that a pipe's reader
+// is known to be there.
+int Settled(int Fd, TOpenMode Mode) {
+    if (Fd < 0)
+        return Fd;
+    if (Fd <= STDERR_FILENO) {
+        const int Moved = ::fcntl(Fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        const int Saved = errno;
+        ::close(Fd);
+        errno = Saved;
+        if (Moved < 0)
+            return Moved;
+        Fd = Moved;
+    }
+    if (!IsReading(Mode)) {
+        const int Flags = ::fcntl(Fd, F_GETFL);
+        if (Flags < 0 || ::fcntl(Fd, F_SETFL, Flags & ~O_NONBLOCK) < 0) {
+            const int Saved = errno;
+            ::close(Fd);
+            errno = Saved;
+            return -1;
+        }
+    }
+    return Fd;
+}
+
+// One write; while the descriptor is non-blocking (a pipe made so by its
+// reader) and the pipe is full, waits until it takes more.
+std::ptrdiff_t WriteWaiting(int Fd, const void* Buffer, std::size_t Count) {
+    for (;;) {
+        const ssize_t Done = ::write(Fd, Buffer, Count);
+        if (Done >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return Done;
+        pollfd Wait{Fd, POLLOUT, 0};
+        if (::poll(&Wait, 1, -1) < 0)
+            return -1; // EINTR included: the caller decides whether to go on
+    }
+}
+
+} // namespace
+
+THandle Open(const std::string& Path, TOpenMode Mode) {
+    // O_NONBLOCK keeps a FIFO from stalling any open: a member file without a
+    // writer reads as empty, a target without a reader fails with ENXIO.
+    int Flags = O_CLOEXEC;
+    switch (Mode) {
+    case TOpenMode::omRead:
+    case TOpenMode::omReadAlongside:
+        Flags |= O_RDONLY | O_NONBLOCK;
+        break;
+    case TOpenMode::omWrite:
+        Flags |= O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY;
+        break;
+    case TOpenMode::omWriteCreateNew:
+        Flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+        break;
+    case TOpenMode::omWriteExisting:
+        Flags |= O_WRONLY | O_NONBLOCK | O_NOCTTY;
+        break;
+    }
+    return Settled(::open(Path.c_str(), Flags, 0666), Mode);
+}
+
+int FileStatus(THandle File, TFileInfo* Info) {
+    struct stat Status {};
+    if (::fstat(static_cast<int>(File), &Status) != 0)
+        return -1;
+    *Info = InfoOf(Status);
+    return 0;
+}
+
+int PathStatus(const std::string& Path, TFileInfo* Info) {
+    struct stat Status {};
+    if (::stat(Path.c_str(), &Status) != 0)
+        return -1;
+    *Info = InfoOf(Status);
+    return 0;
+}
+
+std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
+    return ::read(static_cast<int>(File), Buffer, Count);
+}
+
+std::ptrdiff_t ReadAt(THandle File, void* Buffer, std::size_t Count, std::uint64_t Offset) {
+    return ::pread(static_cast<int>(File), Buffer, Count, static_cast<off_t>(Offset));
+}
+
+std::ptrdiff_t Write(THandle File, const void* Buffer, std::size_t Count) {
+    return WriteWaiting(static_cast<int>(File), Buffer, Count);
+}
+
+int Truncate(THandle File, std::uint64_t Length) {
+    return ::ftruncate(static_cast<int>(File), static_cast<off_t>(Length));
+}
+
+THandle DuplicateStandardOutput() {
+    return ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+}
+
+int Close(THandle File) {
+    return ::close(static_cast<int>(File));
+}
+
+int ListFolder(const std::string& Folder, std::vector<std::string>* Names) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> Dir(opendir(Folder.empty() ? "." : Folder.c_str()),
+                                                  closedir);
+    if (!Dir)
+        return -1;
+    Names->clear();
+    errno = 0;
+    while (const dirent* Entry = readdir(Dir.get())) {
+        const std::string Name = Entry->d_name;
+        if (Name != "." && Name != "..")
+            Names->push_back(Name);
+    }
+    return errno == 0 ? 0 : -1;
+}
+
+} // namespace posixfiles

@@ -1,0 +1,21 @@
+// The file services on POSIX, under names of their own: the real ones
+// (FileSystemPosix.cpp) hand every call on to these, and so does the
+// stand-in of the fault tests after it has offered the call to its fault.
+#pragma once
+
+#include "FileSystem.h"
+
+namespace posixfiles {
+
+fsys::THandle Open(const std::string& Path, fsys::TOpenMode Mode);
+int FileStatus(fsys::THandle File, fsys::TFileInfo* Info);
+int PathStatus(const std::string& Path, fsys::TFileInfo* Info);
+std::ptrdiff_t Read(fsys::THandle File, void* Buffer, std::size_t Count);
+std::ptrdiff_t ReadAt(fsys::THandle File, void* Buffer, std::size_t Count, std::uint64_t Offset);
+std::ptrdiff_t Write(fsys::THandle File, const void* Buffer, std::size_t Count);
+int Truncate(fsys::THandle File, std::uint64_t Length);
+fsys::THandle DuplicateStandardOutput();
+int Close(fsys::THandle File);
+int ListFolder(const std::string& Folder, std::vector<std::string>* Names);
+
+} // namespace posixfiles
