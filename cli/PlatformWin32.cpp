@@ -5,6 +5,7 @@
 // goes out as UTF-16 through WriteConsoleW; into a file or pipe it goes as the
 // UTF-8 bytes it is, so a script reads the same bytes as on Linux.
 #include "Platform.h"
+#include "Utf16.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -18,16 +19,6 @@
 #include <shellapi.h> // needs windows.h first
 
 namespace {
-
-std::string Narrow(const wchar_t* Wide) {
-    const int Length = WideCharToMultiByte(CP_UTF8, 0, Wide, -1, nullptr, 0, nullptr, nullptr);
-    if (Length <= 1)
-        return {};
-    std::string Utf8(static_cast<std::size_t>(Length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, Wide, -1, Utf8.data(), Length, nullptr, nullptr);
-    Utf8.pop_back();
-    return Utf8;
-}
 
 bool IsConsole(HANDLE Handle) {
     DWORD Mode = 0;
@@ -129,7 +120,7 @@ TCommandLinePlatform::TCommandLinePlatform(int argc, char* argv[]) {
         CommandLineToArgvW(GetCommandLineW(), &Count), LocalFree);
     if (Wide) {
         for (int I = 0; I < Count; ++I)
-            FArguments.push_back(Narrow(Wide.get()[I]));
+            FArguments.push_back(Utf16ToUtf8(Wide.get()[I]));
     } else {
         FArguments.assign(argv, argv + argc);
     }

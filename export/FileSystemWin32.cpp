@@ -9,6 +9,7 @@
 // emptied.
 #include "FileSystem.h"
 #include "InOutError.h"
+#include "Utf16.h"
 
 #include <cerrno>
 #include <climits>
@@ -102,29 +103,10 @@ HANDLE HandleOf(THandle File) {
 }
 
 bool Widen(const std::string& Utf8, std::wstring* Wide) {
-    Wide->clear();
-    if (Utf8.empty())
-        return true;
-    if (Utf8.size() > INT_MAX)
-        return false;
-    const int Size = static_cast<int>(Utf8.size());
-    const int Length =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Utf8.data(), Size, nullptr, 0);
-    if (Length <= 0)
-        return false;
-    Wide->resize(static_cast<std::size_t>(Length));
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, Utf8.data(), Size, Wide->data(),
-                               Length) == Length;
-}
-
-std::string Narrow(const wchar_t* Wide) {
-    const int Length = WideCharToMultiByte(CP_UTF8, 0, Wide, -1, nullptr, 0, nullptr, nullptr);
-    if (Length <= 1)
-        return {};
-    std::string Utf8(static_cast<std::size_t>(Length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, Wide, -1, Utf8.data(), Length, nullptr, nullptr);
-    Utf8.pop_back(); // the terminating zero
-    return Utf8;
+    const auto Exact = Utf8ToUtf16Exact(Utf8);
+    if (Exact)
+        *Wide = *Exact;
+    return Exact.has_value();
 }
 
 bool IsFolder(const std::wstring& Name) {
@@ -335,7 +317,7 @@ int ListFolder(const std::string& Folder, std::vector<std::string>* Names) {
     const std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> Closer(Find, FindClose);
     Names->clear();
     do {
-        const std::string Name = Narrow(Entry.cFileName);
+        const std::string Name = Utf16ToUtf8(Entry.cFileName);
         if (Name != "." && Name != "..")
             Names->push_back(Name);
     } while (FindNextFileW(Find, &Entry));
