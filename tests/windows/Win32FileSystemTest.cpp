@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <windows.h>
 
@@ -203,6 +204,39 @@ TEST_F(Win32Test, TargetSwappedWhileAskedIsNeverWritten) {
     }
     EXPECT_EQ(Asked, 1);
     EXPECT_EQ(ReadBytes(Dir / "liste.TXT"), Kept);
+}
+
+// A rate file another program holds without sharing cannot be read: the
+// export says so once and writes "Lesefehler!" for every rate. An empty
+// target name fails before the rate file is even tried.
+TEST_F(Win32Test, RateFileHeldByAnotherProgram) {
+    const HANDLE Held = CreateFileW((Dir / "MITGLIED.BTR").c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(Held, INVALID_HANDLE_VALUE);
+    const TMessage RateMessage{"Die Beitragssätze ließen sich nicht einlesen!", "Fehler",
+                               TMessageBoxStyle::mbError};
+    EXPECT_EQ(Export(Name("MITGLIED.MGB"), Name("ziel.TXT")), TExportOutcome::eoCompleted);
+    EXPECT_EQ(Log.Calls, std::vector<TMessage>{RateMessage});
+    std::istringstream Lines(ReadBytes(Dir / "ziel.TXT"));
+    int Members = -1; // the header line
+    int Misread = 0;
+    for (std::string Line; std::getline(Lines, Line);) {
+        ++Members;
+        Misread += Line.find(";Lesefehler!;0,00;") != std::string::npos;
+    }
+    EXPECT_GT(Members, 0);
+    EXPECT_EQ(Misread, Members);
+
+    Log.Calls.clear();
+    try {
+        Export(Name("MITGLIED.MGB"), "");
+        ADD_FAILURE() << "the export went through";
+    } catch (const EInOutError& Error) {
+        EXPECT_EQ(Error.ErrorCode(), EINVAL);
+        EXPECT_STREQ(Error.what(), "Ungültiger Dateiname");
+    }
+    EXPECT_TRUE(Log.Calls.empty());
+    CloseHandle(Held);
 }
 
 // While the reader holds the member file, no other handle may write it;
