@@ -466,8 +466,8 @@ TEST(ExportRates, EveryMgbExportLoadsTheTable) {
 // ---------------------------------------------------------------------------
 // How the member file is protected.
 
-// Root would open write-protected files for writing anyway, and so does
-// Wine run as root: only POSIX can give root up for the test.
+// Wine, run as root, would open the files for writing as well, and has no
+// root to give up.
 #if !defined(_WIN32)
 // Write-protected member and rate files export: both are only read. Root
 // would open them for writing anyway, so the export runs without root.
