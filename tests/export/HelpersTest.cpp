@@ -47,8 +47,15 @@ TEST(InOutError, CarriesCodeAndGermanText) {
         {EEXIST, "Die Datei existiert bereits"},
         {ENODEV, "Das Gerät unterstützt diesen Zugriff nicht"},
         {ESPIPE, "Die Datei erlaubt keinen Zugriff an beliebiger Stelle"},
+#if defined(_WIN32)
+        // The rest by number, with the system's own words where it has any:
+        // Windows' C library has them for the classic codes only.
+        {ECHILD, "E/A-Fehler 10 (No child processes)"},
+        {EPROTO, "E/A-Fehler 134"},
+#else
         // The rest by number, with the system's own words where it has any.
         {EPROTO, "E/A-Fehler 71 (Protocol error)"},
+#endif
         {12345, "E/A-Fehler 12345"},
     };
     for (const TCase& C : Cases) {

@@ -164,8 +164,8 @@ TEST_F(MemberFileReaderTest, RecordsAcrossBlockBoundariesComeBackInOrder) {
         std::string Bytes;
         for (int I = 0; I < Count; ++I) {
             TMember M;
-            M.Nachname = "N" + std::to_string(I);
-            M.Free5 = "F" + std::to_string(I * 7);
+            M.Nachname = std::string("N").append(std::to_string(I));
+            M.Free5 = std::string("F").append(std::to_string(I * 7));
             M.Bezahlt = static_cast<std::uint8_t>(I % 2);
             M.Beitragssatz = static_cast<std::uint8_t>(I % RateCount);
             Bytes += Format == mfMGL ? MglRecord(M) : MgbRecord(M);
@@ -180,8 +180,8 @@ TEST_F(MemberFileReaderTest, RecordsAcrossBlockBoundariesComeBackInOrder) {
                 Reader.ReadRecord(static_cast<TMemberRecordMGL&>(Record));
             else
                 Reader.ReadRecord(Record);
-            ASSERT_EQ(Record.Nachname.Text(), "N" + std::to_string(I));
-            ASSERT_EQ(Record.Free5.Text(), "F" + std::to_string(I * 7));
+            ASSERT_EQ(Record.Nachname.Text(), std::string("N").append(std::to_string(I)));
+            ASSERT_EQ(Record.Free5.Text(), std::string("F").append(std::to_string(I * 7)));
             ASSERT_EQ(Record.Bezahlt, I % 2);
             if (Format == mfMGB) {
                 ASSERT_EQ(Record.Beitragssatz, I % RateCount);

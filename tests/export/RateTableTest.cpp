@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 using namespace mgxtest;
 
@@ -116,6 +118,10 @@ TEST_F(RateTableTest, MissingFileOrFolderGivesSilentFallback) {
     }
 }
 
+// Files only POSIX makes unreadable: a FIFO, and permission bits for a
+// process without root (Wine, run as root, opens a file whatever they say).
+#if !defined(_WIN32)
+
 // A FIFO exists as a file but yields no bytes: unreadable for root as well.
 TEST_F(RateTableTest, UnreadableFifoGivesMessageAndFallback) {
     ASSERT_EQ(mkfifo((Dir / "M.BTR").c_str(), 0644), 0);
@@ -158,6 +164,8 @@ TEST_F(RateTableTest, WriteProtectedFileLoads) {
         GTEST_SKIP() << "root cannot be given up here";
     EXPECT_EQ(*Result, "no message loaded");
 }
+
+#endif
 
 TEST(RateBaseName, CutsTheLastFourCharacters) {
     struct TCase {
@@ -210,6 +218,8 @@ TEST_F(RateTableTest, RateFileForMemberFileNames) {
     }
 }
 
+// Only a file system that tells letter case apart holds both names at once.
+#if !defined(_WIN32)
 // Where the exact name exists, it wins over one that differs in letter case;
 // of several that differ only in case, the first in byte order is taken, so
 // the choice does not depend on the order the folder lists them in.
@@ -224,6 +234,7 @@ TEST_F(RateTableTest, ExactNameWinsOverOtherCase) {
     EXPECT_EQ(RateFileName(Dir / "m"), Dir / "M.BTR");
     EXPECT_EQ(RateFileName(Dir / "Q"), Dir / "Q.BTR");
 }
+#endif
 
 // Member file names of four characters or fewer leave an empty base name:
 // the rate file is ".BTR" in the working folder.

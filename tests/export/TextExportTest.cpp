@@ -15,8 +15,10 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 using namespace mgxtest;
 
@@ -368,7 +370,7 @@ TEST(ExportBytes, LargeFileEveryLineInOrder) {
     std::string Source;
     std::string Expected;
     for (int I = 0; I < 20000; ++I) {
-        TMember M{"N" + std::to_string(I),
+        TMember M{std::string("N").append(std::to_string(I)),
                   std::string(TMemberRecordMGL::TName::Capacity, 'v'),
                   std::string(TMemberRecordMGL::TFree::Capacity, 'a'),
                   "",
@@ -413,7 +415,9 @@ TEST(ExportRates, RateIndexBeyondTheTableAndMissingOrUnreadableRateFile) {
         {"index 21", true, false, 21, "Lesefehler!;0,00", {}},
         {"index 255", true, false, 255, "Lesefehler!;0,00", {}},
         {"no rate file", false, false, 3, "Lesefehler!;0,00", {}},
+#if !defined(_WIN32)
         {"unreadable rate file", false, true, 3, "Lesefehler!;0,00", {RateMessage}},
+#endif
     };
     std::vector<TRate> Table = Rates;
     Table.resize(RateCount);
@@ -426,9 +430,11 @@ TEST(ExportRates, RateIndexBeyondTheTableAndMissingOrUnreadableRateFile) {
         WriteBytes(Dir / "R.MGB", MgbRecord(M));
         if (C.RateFile)
             WriteBytes(Dir / "R.BTR", RateFileBytes(Table));
+#if !defined(_WIN32)
         if (C.Fifo) {
             ASSERT_EQ(mkfifo((Dir / "R.BTR").c_str(), 0644), 0);
         }
+#endif
         TExportOptions O = Options(Dir / "R.MGB", Dir / "R.TXT");
         O.WithRateName = O.WithRateAmount = O.WithPaid = true;
         TMessageLog Log;
@@ -460,6 +466,9 @@ TEST(ExportRates, EveryMgbExportLoadsTheTable) {
 // ---------------------------------------------------------------------------
 // How the member file is protected.
 
+// Wine, run as root, would open the files for writing as well, and has no
+// root to give up.
+#if !defined(_WIN32)
 // Write-protected member and rate files export: both are only read. Root
 // would open them for writing anyway, so the export runs without root.
 TEST(ExportProtection, WriteProtectedFilesExport) {
@@ -481,6 +490,7 @@ TEST(ExportProtection, WriteProtectedFilesExport) {
         GTEST_SKIP() << "root cannot be given up here";
     EXPECT_EQ(*Result, "0 messages, Meier;Anna;F1;F2;F3;F4;F5;Jugend;15,00\r\n");
 }
+#endif
 
 // A target that is the member file under another name passes the checks, but
 // after Yes at the overwrite question the export refuses it before anything
@@ -500,6 +510,12 @@ TEST(ExportProtection, MemberFileUnderAnotherNameIsNeverEmptied) {
              return D.Path() + "/../" + std::filesystem::path(D.Path()).filename().string() +
                     "/M.MGB";
          }},
+        {"hard link", "M.MGL",
+         [](const TTempDir& D) {
+             std::filesystem::create_hard_link(D / "M.MGL", D / "hart.TXT");
+             return D / "hart.TXT";
+         }},
+#if !defined(_WIN32)
         {"symbolic link", "M.MGL",
          [](const TTempDir& D) {
              std::filesystem::create_symlink("M.MGL", D / "sym.TXT");
@@ -511,11 +527,7 @@ TEST(ExportProtection, MemberFileUnderAnotherNameIsNeverEmptied) {
              std::filesystem::create_symlink("sym1", D / "sym2.TXT");
              return D / "sym2.TXT";
          }},
-        {"hard link", "M.MGL",
-         [](const TTempDir& D) {
-             std::filesystem::create_hard_link(D / "M.MGL", D / "hart.TXT");
-             return D / "hart.TXT";
-         }},
+#endif
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Label);
@@ -668,6 +680,9 @@ TEST(ExportFailure, TargetUsableAgainAfterAFailure) {
     EXPECT_EQ(Log.Calls, std::vector<TMessage>{M3});
 }
 
+// A FIFO tells whether a file was opened, and only POSIX has one; Windows'
+// locked files are tested with the Win32 file services.
+#if !defined(_WIN32)
 // An empty target name fails before the source or the rate file is opened:
 // the unreadable rate file would otherwise show its message. Nothing is
 // created, not even in the working folder.
@@ -714,5 +729,6 @@ TEST(ExportFailure, SourceThatCannotBeReadLeavesNoTarget) {
         GTEST_SKIP() << "root cannot be given up here";
     EXPECT_EQ(*Result, std::to_string(EACCES));
 }
+#endif
 
 } // namespace

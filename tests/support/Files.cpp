@@ -9,17 +9,28 @@ namespace mgxtest {
 
 namespace fs = std::filesystem;
 
-void WriteBytes(const fs::path& Path, std::string_view Bytes) {
-    std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
-    Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-    if (!Out.flush())
-        throw std::runtime_error("cannot write " + Path.string());
+fs::path PathOf(const std::string& Utf8) {
+    return fs::path(std::u8string(Utf8.begin(), Utf8.end()));
 }
 
-std::string ReadBytes(const fs::path& Path) {
-    std::ifstream In(Path, std::ios::binary);
+std::string Utf8Of(const fs::path& Path) {
+    const std::u8string Text = Path.u8string();
+    return {Text.begin(), Text.end()};
+}
+
+TFileName::TFileName(const std::string& Utf8) : Path(PathOf(Utf8)) {}
+
+void WriteBytes(const TFileName& Name, std::string_view Bytes) {
+    std::ofstream Out(Name.Path, std::ios::binary | std::ios::trunc);
+    Out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+    if (!Out.flush())
+        throw std::runtime_error("cannot write " + Utf8Of(Name.Path));
+}
+
+std::string ReadBytes(const TFileName& Name) {
+    std::ifstream In(Name.Path, std::ios::binary);
     if (!In)
-        throw std::runtime_error("cannot read " + Path.string());
+        throw std::runtime_error("cannot read " + Utf8Of(Name.Path));
     return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
@@ -45,7 +56,8 @@ TTempDir::TTempDir() {
             fs::temp_directory_path() / ("mgx-test-" + std::to_string(Random() % 1000000000000));
         std::error_code Error;
         if (fs::create_directory(Candidate, Error)) {
-            FPath = Candidate.generic_string();
+            const std::u8string Generic = Candidate.generic_u8string();
+            FPath.assign(Generic.begin(), Generic.end());
             return;
         }
     }
@@ -56,23 +68,23 @@ TTempDir::~TTempDir() {
     std::error_code Ignored;
     // A test may have taken the rights away; give them back so the removal
     // can go through.
-    fs::permissions(FPath, fs::perms::owner_all, fs::perm_options::add, Ignored);
-    fs::remove_all(FPath, Ignored);
+    fs::permissions(PathOf(FPath), fs::perms::owner_all, fs::perm_options::add, Ignored);
+    fs::remove_all(PathOf(FPath), Ignored);
 }
 
 void TTempDir::OpenToEveryone() const {
-    fs::permissions(FPath, fs::perms::all);
+    fs::permissions(PathOf(FPath), fs::perms::all);
 }
 
 std::set<std::string> TTempDir::Names() const {
     std::set<std::string> Result;
-    for (const auto& Entry : fs::directory_iterator(FPath))
-        Result.insert(Entry.path().filename().string());
+    for (const auto& Entry : fs::directory_iterator(PathOf(FPath)))
+        Result.insert(Utf8Of(Entry.path().filename()));
     return Result;
 }
 
 TWorkingDir::TWorkingDir(const std::string& Path) : FOld(fs::current_path()) {
-    fs::current_path(Path);
+    fs::current_path(PathOf(Path));
 }
 
 TWorkingDir::~TWorkingDir() {

@@ -11,8 +11,21 @@
 
 namespace mgxtest {
 
-void WriteBytes(const std::filesystem::path& Path, std::string_view Bytes);
-std::string ReadBytes(const std::filesystem::path& Path);
+// A file's name as the tests hold it: UTF-8 text, as the core takes names,
+// or a path. Windows would read a narrow name in its ANSI code page.
+struct TFileName {
+    TFileName(const std::filesystem::path& Path) : Path(Path) {}
+    TFileName(const std::string& Utf8);
+    TFileName(const char* Utf8) : TFileName(std::string(Utf8)) {}
+    std::filesystem::path Path;
+};
+
+// The path of a UTF-8 name, and a path's name in UTF-8.
+std::filesystem::path PathOf(const std::string& Utf8);
+std::string Utf8Of(const std::filesystem::path& Path);
+
+void WriteBytes(const TFileName& Name, std::string_view Bytes);
+std::string ReadBytes(const TFileName& Name);
 
 // The lines of a text, each with its CR LF.
 std::vector<std::string> LinesOf(std::string_view Text);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <windows.h>
 
@@ -101,6 +102,141 @@ TEST_F(Win32Test, TargetThatIsTheMemberFileIsRefusedUnderEveryName) {
         }
         EXPECT_EQ(ReadBytes(Dir / "MITGLIED.MGL"), Member);
     }
+}
+
+const char* const SameBytesRefusal = "Freigabeverletzung: Die Ziel-Datei hat denselben Inhalt wie "
+                                     "die Quelldatei und ist womöglich dieselbe Datei";
+const char* const RateRefusal =
+    "Freigabeverletzung: Die Ziel-Datei ist die Beitragssatz-Datei der Quelldatei";
+const TMessage Overwrite{"Eine Datei mit dem Namen der Zieldatei existiert bereits! Soll diese "
+                         "Datei überschrieben werden?",
+                         "Warunung!", TMessageBoxStyle::mbWarningYesNo};
+
+// A target of the member file's size is read through a second handle beside
+// the export's own writing one, which Windows only lets in when that handle
+// shares writing: other bytes export, the member file's bytes (a copy, which
+// no identity tells from the file) are refused, and the target stays as it was.
+TEST_F(Win32Test, TargetOfTheMemberFilesSizeIsComparedByItsBytes) {
+    struct TCase {
+        const char* Label;
+        std::string Bytes;
+        const char* Refusal; // nothing: the export goes through
+    };
+    const auto Changed = [&](std::size_t At) {
+        std::string Bytes = Member;
+        Bytes[At] ^= 1;
+        return Bytes;
+    };
+    const TCase Cases[] = {
+        {"first byte other", Changed(0), nullptr},
+        {"last byte other", Changed(Member.size() - 1), nullptr},
+        {"a copy", Member, SameBytesRefusal},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Label);
+        fs::remove(Dir / "ziel.TXT");
+        std::ofstream(Dir / "ziel.TXT", std::ios::binary) << C.Bytes;
+        Log.Calls.clear();
+        try {
+            EXPECT_EQ(Export(Name("MITGLIED.MGL"), Name("ziel.TXT")), TExportOutcome::eoCompleted);
+            EXPECT_EQ(C.Refusal, nullptr) << "the export went through";
+            EXPECT_EQ(ReadBytes(Dir / "ziel.TXT").rfind("Nachname;Vorname;", 0), 0u);
+        } catch (const EInOutError& Error) {
+            ASSERT_NE(C.Refusal, nullptr) << Error.what();
+            EXPECT_EQ(Error.ErrorCode(), EBUSY);
+            EXPECT_STREQ(Error.what(), C.Refusal);
+            EXPECT_EQ(ReadBytes(Dir / "ziel.TXT"), C.Bytes);
+        }
+        EXPECT_EQ(Log.Calls, std::vector<TMessage>{Overwrite});
+        EXPECT_EQ(ReadBytes(Dir / "MITGLIED.MGL"), Member);
+    }
+}
+
+// The rate file beside an .MGB as the target, under the names Windows finds
+// it by: refused, and not one byte of it changes.
+TEST_F(Win32Test, RateFileUnderAnotherNameIsRefused) {
+    const std::string Rates = ReadBytes(Dir / "MITGLIED.BTR");
+    ASSERT_EQ(Rates.size(), 924u);
+    ASSERT_TRUE(
+        CreateHardLinkW((Dir / "satz.TXT").c_str(), (Dir / "MITGLIED.BTR").c_str(), nullptr));
+    const std::string Targets[] = {
+        Name("mitglied.btr"),               // other letter case
+        Name("MITGLIED.Btr"),               // other letter case
+        Utf8Of(Dir / "." / "MITGLIED.BTR"), // another path to it
+        Name("satz.TXT"),                   // a hard link
+    };
+    for (const std::string& Target : Targets) {
+        SCOPED_TRACE(Target);
+        try {
+            Export(Name("MITGLIED.MGB"), Target);
+            ADD_FAILURE() << "the export went through";
+        } catch (const EInOutError& Error) {
+            EXPECT_EQ(Error.ErrorCode(), EBUSY);
+            EXPECT_STREQ(Error.what(), RateRefusal);
+        }
+        EXPECT_EQ(ReadBytes(Dir / "MITGLIED.BTR"), Rates);
+    }
+}
+
+// A target that was there at the check and is swapped for a link to another
+// file while the overwrite question is open: that file is never written.
+TEST_F(Win32Test, TargetSwappedWhileAskedIsNeverWritten) {
+    const std::string Kept = "Wichtige Liste\r\n";
+    std::ofstream(Dir / "liste.TXT", std::ios::binary) << Kept;
+    std::ofstream(Dir / "ziel.TXT", std::ios::binary) << "alt\r\n";
+    int Asked = 0;
+    const TShowMessageBox Box = [&](const std::string&, const std::string&, TMessageBoxStyle) {
+        ++Asked;
+        fs::remove(Dir / "ziel.TXT");
+        fs::create_hard_link(Dir / "liste.TXT", Dir / "ziel.TXT");
+        return true;
+    };
+    TExportOptions Options;
+    Options.SourceFileName = Name("MITGLIED.MGL");
+    Options.TargetFileName = Name("ziel.TXT");
+    try {
+        ExportMemberFile(Options, Box);
+        ADD_FAILURE() << "the export went through";
+    } catch (const EInOutError& Error) {
+        EXPECT_EQ(Error.ErrorCode(), EEXIST);
+        EXPECT_STREQ(Error.what(), "Die Ziel-Datei wurde nach der Prüfung angelegt oder "
+                                   "ausgetauscht; es wurde nichts überschrieben");
+    }
+    EXPECT_EQ(Asked, 1);
+    EXPECT_EQ(ReadBytes(Dir / "liste.TXT"), Kept);
+}
+
+// A rate file another program holds without sharing cannot be read: the
+// export says so once and writes "Lesefehler!" for every rate. An empty
+// target name fails before the rate file is even tried.
+TEST_F(Win32Test, RateFileHeldByAnotherProgram) {
+    const HANDLE Held = CreateFileW((Dir / "MITGLIED.BTR").c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(Held, INVALID_HANDLE_VALUE);
+    const TMessage RateMessage{"Die Beitragssätze ließen sich nicht einlesen!", "Fehler",
+                               TMessageBoxStyle::mbError};
+    EXPECT_EQ(Export(Name("MITGLIED.MGB"), Name("ziel.TXT")), TExportOutcome::eoCompleted);
+    EXPECT_EQ(Log.Calls, std::vector<TMessage>{RateMessage});
+    std::istringstream Lines(ReadBytes(Dir / "ziel.TXT"));
+    int Members = -1; // the header line
+    int Misread = 0;
+    for (std::string Line; std::getline(Lines, Line);) {
+        ++Members;
+        Misread += Line.find(";Lesefehler!;0,00;") != std::string::npos;
+    }
+    EXPECT_GT(Members, 0);
+    EXPECT_EQ(Misread, Members);
+
+    Log.Calls.clear();
+    try {
+        Export(Name("MITGLIED.MGB"), "");
+        ADD_FAILURE() << "the export went through";
+    } catch (const EInOutError& Error) {
+        EXPECT_EQ(Error.ErrorCode(), EINVAL);
+        EXPECT_STREQ(Error.what(), "Ungültiger Dateiname");
+    }
+    EXPECT_TRUE(Log.Calls.empty());
+    CloseHandle(Held);
 }
 
 // While the reader holds the member file, no other handle may write it;
