@@ -87,8 +87,9 @@ void TTextFileWriter::Adopt(TFileHandle File, const TGuard& Guard, bool Truncate
     FBuffer.resize(FirstSize);
     FUsed = 0;
     FFailed = false;
+    // Grows with the lines of the first block and keeps its room after that;
+    // reserved up front it would cost a small export a block's worth.
     FLineEnds.clear();
-    FLineEnds.reserve(BlockSize / 8);
     FWritten = FWholeLines = 0;
     // Standard output that holds text of its own: where ours began is not
     // known, so a torn line there cannot be cut away.
