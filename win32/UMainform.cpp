@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cwctype>
@@ -50,6 +52,14 @@ TFontHandle MakeFont(const TFontDesign& Design, int PixelsPerInch) {
                                    FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                    DEFAULT_PITCH | FF_DONTCARE, Utf8ToUtf16(Design.Name).c_str()));
+}
+
+// A caption as drawn, without the blanks at its end, which draw nothing and
+// may as well be cut.
+std::wstring DrawnCaption(const char* Caption) {
+    std::wstring Text = Utf8ToUtf16(DisplayCaption(Caption));
+    Text.erase(Text.find_last_not_of(L' ') + 1);
+    return Text;
 }
 
 // The letter after a single "&", lower case; 0 for none.
@@ -101,7 +111,60 @@ HWND TMainform::Control(TControlId Id) const noexcept {
 }
 
 int TMainform::Scale(int Pixels) const noexcept {
-    return MulDiv(Pixels, FPixelsPerInch, MainformDesign.PixelsPerInch);
+    return static_cast<int>(std::lround(Pixels * FScale));
+}
+
+int TMainform::GlyphSize() const noexcept {
+    return MulDiv(GlyphDesignSize, FPixelsPerInch, MainformDesign.PixelsPerInch);
+}
+
+double TMainform::NeededScale() const {
+    double Needed = static_cast<double>(FPixelsPerInch) / MainformDesign.PixelsPerInch;
+    auto Require = [&Needed](int Width, int Room) {
+        Needed = std::max(Needed, static_cast<double>(Width) / Room);
+    };
+    HDC Canvas = GetDC(FHandle);
+    const HGDIOBJ Before = GetCurrentObject(Canvas, OBJ_FONT);
+    // Push buttons draw inside a frame of two edges on either side.
+    const int Frame = 4 * GetSystemMetrics(SM_CXEDGE);
+    for (const TControlDesign& Design : ControlDesigns) {
+        if (!Design.Caption)
+            continue;
+        SelectObject(Canvas, Design.Font ? FButton1Font.get() : FFormFont.get());
+        const std::wstring Text = DrawnCaption(Design.Caption);
+        SIZE Extent{};
+        GetTextExtentPoint32W(Canvas, Text.c_str(), static_cast<int>(Text.size()), &Extent);
+        // Buttons set the box or the glyph off from the text by half a digit.
+        INT Digit = 0;
+        GetCharWidth32W(Canvas, L'0', L'0', &Digit);
+        const int Gap = Digit / 2;
+        int Width = Extent.cx;
+        switch (Design.Kind) {
+        case TControlKind::ckLabel: {
+            TEXTMETRICW Metrics{};
+            GetTextMetricsW(Canvas, &Metrics);
+            Require(Metrics.tmHeight, Design.Rect.Height);
+            break;
+        }
+        case TControlKind::ckCheckBox:
+        case TControlKind::ckRadioButton:
+            Width += GetSystemMetrics(SM_CXMENUCHECK) + Gap;
+            break;
+        case TControlKind::ckBitBtnOK:
+        case TControlKind::ckBitBtnCancel:
+            Width += GlyphSize() + Gap + Frame;
+            break;
+        case TControlKind::ckButton:
+            Width += Frame;
+            break;
+        case TControlKind::ckEdit:
+            break;
+        }
+        Require(Width, Design.Rect.Width);
+    }
+    SelectObject(Canvas, Before);
+    ReleaseDC(FHandle, Canvas);
+    return Needed;
 }
 
 INT_PTR CALLBACK TMainform::DialogProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
@@ -168,8 +231,11 @@ void TMainform::CreateControls() {
     ReleaseDC(nullptr, Screen);
     FFormFont = MakeFont(FormFontDesign, FPixelsPerInch);
     FButton1Font = MakeFont(Button1FontDesign, FPixelsPerInch);
-    FOKGlyph = MakeGlyph(TControlKind::ckBitBtnOK, Scale(GlyphDesignSize));
-    FCancelGlyph = MakeGlyph(TControlKind::ckBitBtnCancel, Scale(GlyphDesignSize));
+    // The glyphs go with the fonts, at the pixels per inch; the rectangles
+    // around them with whatever the fonts need.
+    FOKGlyph = MakeGlyph(TControlKind::ckBitBtnOK, GlyphSize());
+    FCancelGlyph = MakeGlyph(TControlKind::ckBitBtnCancel, GlyphSize());
+    FScale = NeededScale();
 
     SetWindowTextW(FHandle, Utf8ToUtf16(MainformDesign.Caption).c_str());
     SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFormFont.get()), FALSE);

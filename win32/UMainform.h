@@ -30,6 +30,10 @@ public:
     HWND Handle() const noexcept { return FHandle; }
     HWND Control(TControlId Id) const noexcept;
     int PixelsPerInch() const noexcept { return FPixelsPerInch; }
+    // What the layout's rectangles and client area are multiplied by: the
+    // pixels per inch over 96, or more where the fonts are wider than the
+    // layout's, so that no caption is cut.
+    double LayoutScale() const noexcept { return FScale; }
 
     // The control ID a control is created with: OK and Abbrechen are the
     // dialog's IDOK and IDCANCEL, which Enter and Esc press.
@@ -41,6 +45,8 @@ private:
     void CreateControls();
     HWND CreateControl(const TControlDesign& Design);
     int Scale(int Pixels) const noexcept;
+    int GlyphSize() const noexcept;
+    double NeededScale() const;
     void Press(TControlId Button);
     void ReadControls();
     void ShowModel();
@@ -49,6 +55,7 @@ private:
 
     TMainformModel& FModel;
     int FPixelsPerInch = 96;
+    double FScale = 1.0;
     TFontHandle FFormFont;
     TFontHandle FButton1Font;
     TIconHandle FOKGlyph;

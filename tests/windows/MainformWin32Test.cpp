@@ -5,6 +5,7 @@
 // waits for a person.
 #include "FakeOpenDialog.h"
 #include "InOutError.h"
+#include "MainformDesign.h"
 #include "MessageBoxLog.h"
 #include "MessageBoxWin32.h"
 #include "OpenDialogWin32.h"
@@ -18,6 +19,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +54,49 @@ TDesignRect PlaceOf(HWND Control) {
     GetWindowRect(Control, &R);
     MapWindowPoints(HWND_DESKTOP, GetParent(Control), reinterpret_cast<POINT*>(&R), 2);
     return {R.left, R.top, R.right - R.left, R.bottom - R.top};
+}
+
+// How wide a control's caption is drawn: the text in the control's own font,
+// and for a check box or radio button the box and the gap before the text,
+// for a push button its glyph with a gap and the frame on either side.
+int DrawnWidth(HWND Window, const TControlDesign& Design) {
+    HDC Canvas = GetDC(Window);
+    const HGDIOBJ Before =
+        SelectObject(Canvas, reinterpret_cast<HFONT>(SendMessageW(Window, WM_GETFONT, 0, 0)));
+    // Blanks at the end draw nothing.
+    std::wstring Text = Utf8ToUtf16(DisplayCaption(Design.Caption));
+    Text.erase(Text.find_last_not_of(L' ') + 1);
+    SIZE Extent{};
+    GetTextExtentPoint32W(Canvas, Text.c_str(), static_cast<int>(Text.size()), &Extent);
+    INT Digit = 0;
+    GetCharWidth32W(Canvas, L'0', L'0', &Digit);
+    SelectObject(Canvas, Before);
+    ReleaseDC(Window, Canvas);
+    int Width = Extent.cx;
+    switch (Design.Kind) {
+    case TControlKind::ckCheckBox:
+    case TControlKind::ckRadioButton:
+        Width += GetSystemMetrics(SM_CXMENUCHECK) + Digit / 2;
+        break;
+    case TControlKind::ckBitBtnOK:
+    case TControlKind::ckBitBtnCancel: {
+        ICONINFO Info{};
+        GetIconInfo(reinterpret_cast<HICON>(SendMessageW(Window, BM_GETIMAGE, IMAGE_ICON, 0)),
+                    &Info);
+        BITMAP Bits{};
+        GetObjectW(Info.hbmColor, sizeof Bits, &Bits);
+        DeleteObject(Info.hbmColor);
+        DeleteObject(Info.hbmMask);
+        Width += Bits.bmWidth + Digit / 2;
+        [[fallthrough]];
+    }
+    case TControlKind::ckButton:
+        Width += 4 * GetSystemMetrics(SM_CXEDGE);
+        break;
+    default:
+        break;
+    }
+    return Width;
 }
 
 class Win32Mainform : public testing::Test {
@@ -96,7 +141,9 @@ protected:
         SendMessageW(Form->Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(Id)), TRUE);
         Pump();
     }
-    int Scale(int Pixels) const { return MulDiv(Pixels, Form->PixelsPerInch(), 96); }
+    int Scale(int Pixels) const {
+        return static_cast<int>(std::lround(Pixels * Form->LayoutScale()));
+    }
     TDesignRect Scale(const TDesignRect& R) const {
         return {Scale(R.Left), Scale(R.Top), Scale(R.Width), Scale(R.Height)};
     }
@@ -115,8 +162,9 @@ protected:
 TEST_F(Win32Mainform, FrameAsLaidOut) {
     HWND Window = Form->Handle();
     EXPECT_EQ(TextOf(Window), L"Tolmarix-Mitgliederdatei exportieren");
-    // At Windows' standard 96 pixels per inch the rectangles are the very
-    // numbers of the layout; a second run is made at a higher setting.
+    // At Windows' standard 96 pixels per inch, with fonts as narrow as the
+    // layout's, the rectangles are the very numbers of the layout (see
+    // EveryCaptionFitsItsControl); a second run is made at a higher setting.
     const char* Dpi = std::getenv("MGX_WINE_DPI");
     EXPECT_EQ(Form->PixelsPerInch(), Dpi ? std::atoi(Dpi) : 96);
     RECT Client;
@@ -203,6 +251,42 @@ TEST_F(Win32Mainform, EveryControlAsLaidOut) {
     EXPECT_EQ(TextOf(Control(TControlId::ciButton1)), L"\u2022\u2022\u2022");
 }
 
+// Windows' fonts differ from the layout's in width (Wine's "MS Sans Serif"
+// is wider, and more so at 150 %): no caption may be cut at its control's
+// edge, and no label's line at its foot. The layout grows just as much as
+// the widest of them needs, and with the pixels per inch at least, so at
+// 96 with fonts as narrow as the layout's its rectangles stay the very
+// numbers of the layout.
+TEST_F(Win32Mainform, EveryCaptionFitsItsControl) {
+    double Needed = Form->PixelsPerInch() / 96.0;
+    const auto Require = [&Needed](int Size, int Room) {
+        Needed = std::max(Needed, static_cast<double>(Size) / Room);
+    };
+    for (const TControlDesign& Design : ControlDesigns) {
+        if (!Design.Caption)
+            continue;
+        SCOPED_TRACE(Design.Name);
+        HWND Window = Control(Design.Id);
+        RECT Client;
+        GetClientRect(Window, &Client);
+        const int Width = DrawnWidth(Window, Design);
+        EXPECT_LE(Width, Client.right);
+        Require(Width, Design.Rect.Width);
+        if (Design.Kind == TControlKind::ckLabel) {
+            HDC Canvas = GetDC(Window);
+            const HGDIOBJ Before = SelectObject(
+                Canvas, reinterpret_cast<HFONT>(SendMessageW(Window, WM_GETFONT, 0, 0)));
+            TEXTMETRICW Metrics{};
+            GetTextMetricsW(Canvas, &Metrics);
+            SelectObject(Canvas, Before);
+            ReleaseDC(Window, Canvas);
+            EXPECT_LE(Metrics.tmHeight, Client.bottom);
+            Require(Metrics.tmHeight, Design.Rect.Height);
+        }
+    }
+    EXPECT_DOUBLE_EQ(Form->LayoutScale(), Needed);
+}
+
 TEST_F(Win32Mainform, ControlsHoldTheirStartStates) {
     EXPECT_EQ(TextOf(Control(TControlId::ciEdit1)), L"");
     EXPECT_EQ(TextOf(Control(TControlId::ciEdit2)), L"");
@@ -226,8 +310,10 @@ TEST_F(Win32Mainform, GlyphsBesideTheText) {
         ASSERT_TRUE(GetIconInfo(Glyph, &Info));
         BITMAP Bits{};
         GetObjectW(Info.hbmColor, sizeof Bits, &Bits);
-        EXPECT_EQ(Bits.bmWidth, Scale(GlyphDesignSize));
-        EXPECT_EQ(Bits.bmHeight, Scale(GlyphDesignSize));
+        // With the fonts, at the pixels per inch, however much the layout grows.
+        const int Size = MulDiv(GlyphDesignSize, Form->PixelsPerInch(), 96);
+        EXPECT_EQ(Bits.bmWidth, Size);
+        EXPECT_EQ(Bits.bmHeight, Size);
         EXPECT_EQ(Bits.bmBitsPixel, 32);
         DeleteObject(Info.hbmColor);
         DeleteObject(Info.hbmMask);
