@@ -12,13 +12,6 @@ TCommandLinePlatform::TCommandLinePlatform(int argc, char* argv[]) : FArguments(
 
 TCommandLinePlatform::~TCommandLinePlatform() = default;
 
-void TCommandLinePlatform::Point() {
-    FPointers.clear();
-    for (std::string& Argument : FArguments)
-        FPointers.push_back(Argument.data());
-    FPointers.push_back(nullptr);
-}
-
 bool StandardInputIsInteractive() {
     return isatty(STDIN_FILENO) != 0;
 }

@@ -129,13 +129,6 @@ TCommandLinePlatform::TCommandLinePlatform(int argc, char* argv[]) {
 
 TCommandLinePlatform::~TCommandLinePlatform() = default;
 
-void TCommandLinePlatform::Point() {
-    FPointers.clear();
-    for (std::string& Argument : FArguments)
-        FPointers.push_back(Argument.data());
-    FPointers.push_back(nullptr);
-}
-
 bool StandardInputIsInteractive() {
     // Not _isatty(): it holds the NUL device for a terminal too.
     return IsConsole(GetStdHandle(STD_INPUT_HANDLE));

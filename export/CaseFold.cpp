@@ -1,5 +1,7 @@
 #include "CaseFold.h"
 
+#include "Utf8.h"
+
 namespace {
 
 char32_t LowerCodePoint(char32_t C) {
@@ -37,48 +39,18 @@ char32_t LowerCodePoint(char32_t C) {
     return C;
 }
 
-// Decodes one UTF-8 sequence at Name[I]; answers its length, 0 when the bytes
-// there are no valid sequence of two or three bytes (ASCII and four-byte
-// sequences have no letters to fold here).
-std::size_t Decode(std::string_view Name, std::size_t I, char32_t* C) {
-    const auto Byte = [&](std::size_t K) { return static_cast<unsigned char>(Name[I + K]); };
-    const auto Follows = [&](std::size_t K) {
-        return I + K < Name.size() && (Byte(K) & 0xC0) == 0x80;
-    };
-    if ((Byte(0) & 0xE0) == 0xC0 && Byte(0) >= 0xC2 && Follows(1)) {
-        *C = static_cast<char32_t>(((Byte(0) & 0x1F) << 6) | (Byte(1) & 0x3F));
-        return 2;
-    }
-    if ((Byte(0) & 0xF0) == 0xE0 && Follows(1) && Follows(2)) {
-        *C = static_cast<char32_t>(((Byte(0) & 0x0F) << 12) | ((Byte(1) & 0x3F) << 6) |
-                                   (Byte(2) & 0x3F));
-        return *C >= 0x800 ? 3 : 0;
-    }
-    return 0;
-}
-
-void Encode(char32_t C, std::string& Out) {
-    if (C < 0x800) {
-        Out += static_cast<char>(0xC0 | (C >> 6));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    } else {
-        Out += static_cast<char>(0xE0 | (C >> 12));
-        Out += static_cast<char>(0x80 | ((C >> 6) & 0x3F));
-        Out += static_cast<char>(0x80 | (C & 0x3F));
-    }
-}
-
 } // namespace
 
 std::string FoldCase(std::string_view Name) {
     std::string Out;
     Out.reserve(Name.size());
     for (std::size_t I = 0; I < Name.size();) {
-        char32_t C = 0;
-        if (const std::size_t Length = Decode(Name, I, &C)) {
-            // Every fold here stays within its own encoded length.
-            Encode(LowerCodePoint(C), Out);
-            I += Length;
+        // Letters to fold are two- and three-byte sequences; every fold here
+        // stays within its own encoded length.
+        const TUtf8Sequence Sequence = DecodeUtf8(Name.substr(I));
+        if (Sequence.CodePoint && (Sequence.Length == 2 || Sequence.Length == 3)) {
+            AppendUtf8(Out, LowerCodePoint(*Sequence.CodePoint));
+            I += Sequence.Length;
             continue;
         }
         const char Byte = Name[I++];
