@@ -131,7 +131,7 @@ void TTextFileWriter::WriteOut(std::size_t Size) {
             // A write held up by a full pipe, interrupted by a signal that
             // asks the export to stop.
             if (FCancelled && FCancelled())
-                Fail(Done, EInOutError(ioCancelled, "Der Export wurde abgebrochen"));
+                Fail(FinishLine(Done), EInOutError(ioCancelled, "Der Export wurde abgebrochen"));
             continue;
         }
         if (Count <= 0)
@@ -148,6 +148,24 @@ void TTextFileWriter::WriteOut(std::size_t Size) {
     std::memmove(FBuffer.data(), FBuffer.data() + Size, FUsed - Size);
     FUsed -= Size;
     FWritten += Size;
+}
+
+std::size_t TTextFileWriter::FinishLine(std::size_t Done) {
+    // A target that can be cut back loses the torn line anyway. Elsewhere (a
+    // pipe, a standard output that held text before) the line the written
+    // bytes end in is finished, so its reader never gets half a member; one
+    // more interruption gives up on it.
+    const auto End = std::lower_bound(FLineEnds.begin(), FLineEnds.end(), Done);
+    if (FCanCut || End == FLineEnds.end())
+        return Done;
+    while (Done < *End) {
+        const std::ptrdiff_t Count =
+            fsys::Write(FFile.Handle(), FBuffer.data() + Done, *End - Done);
+        if (Count <= 0)
+            break;
+        Done += static_cast<std::size_t>(Count);
+    }
+    return Done;
 }
 
 void TTextFileWriter::Fail(std::size_t Done, EInOutError Error) {

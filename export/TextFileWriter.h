@@ -85,6 +85,9 @@ private:
     void MakeRoom(std::size_t Count);
     // Writes the first Size bytes of the buffer and drops them from it.
     void WriteOut(std::size_t Size);
+    // Writes on from Done to the end of the line it lies in, where the
+    // target cannot be cut back; answers how far the bytes got.
+    std::size_t FinishLine(std::size_t Done);
     [[noreturn]] void Fail(std::size_t Done, EInOutError Error);
     [[noreturn]] void Cancel();
 

@@ -561,6 +561,41 @@ TEST_F(Safety, CancelledExportKeepsWholeLinesAndClosesBothFiles) {
     }
 }
 
+// A target that cannot be cut back (standard output that held text before, a
+// pipe): a stop that interrupts a write first finishes the line the last
+// block began, so whoever reads it never gets half a member.
+TEST_F(Safety, StopDuringAWriteFinishesTheLineOnATargetThatCannotBeCut) {
+    const TBytes Expected = Reference(Mgb);
+    const std::string Target = Folder / "AUSGABE.TXT";
+    WriteBytes(Target, "ALT\r\n");
+    const int Out = open(Target.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(Out, 0);
+    TFailure Failure;
+    {
+        // The first write is a whole block, which ends inside a line; the
+        // second is interrupted by the stop.
+        TInjectedFault Fault({TOperation::Write, "<stdout>", 2, EINTR});
+        TStandardOutputOn Stdout(Out);
+        TExportOptions Options = AllOptions(Mgb, "-");
+        Options.ToStandardOutput = true;
+        Options.CancelRequested = [&Fault] { return Fault.Fired(); };
+        Failure = FailureOf(Options, Log.Box());
+        EXPECT_TRUE(Fault.Fired());
+    }
+    close(Out);
+    EXPECT_EQ(Failure.Code, ioCancelled);
+    const TBytes Text = ReadBytes(Target);
+    ASSERT_EQ(Text.compare(0, 5, "ALT\r\n"), 0);
+    const TBytes Ours = Text.substr(5);
+    ASSERT_GT(Ours.size(), 0u);
+    EXPECT_EQ(Expected.compare(0, Ours.size(), Ours), 0) << "not the beginning of the export";
+    std::size_t WholeLines = 0;
+    for (const std::string& Line : LinesOf(Expected))
+        if (WholeLines < Ours.size())
+            WholeLines += Line.size();
+    EXPECT_EQ(Ours.size(), WholeLines) << "the text ends inside a line";
+}
+
 // ---------------------------------------------------------------------------
 // What a front end learns beyond the outcome: a missing rate file, and which
 // file a failure concerns.
