@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fsys {
@@ -21,6 +22,15 @@ constexpr const char* PathSeparators = "/\\";
 #else
 constexpr const char* PathSeparators = "/";
 #endif
+
+// A name parted into its folder (with the separator at its end, empty for
+// the working folder) and the name within it.
+inline std::pair<std::string, std::string> SplitFolder(const std::string& Name) {
+    const auto Slash = Name.find_last_of(PathSeparators);
+    if (Slash == std::string::npos)
+        return {"", Name};
+    return {Name.substr(0, Slash + 1), Name.substr(Slash + 1)};
+}
 
 // A descriptor on POSIX, a HANDLE's value on Windows.
 using THandle = std::intptr_t;

@@ -76,9 +76,7 @@ std::string RateBaseName(const std::string& MemberFileName) {
 namespace {
 
 std::optional<std::string> FindIgnoringCase(const std::string& FileName) {
-    const auto Slash = FileName.find_last_of(fsys::PathSeparators);
-    const std::string Folder = Slash == std::string::npos ? "" : FileName.substr(0, Slash + 1);
-    const std::string Name = Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
+    const auto [Folder, Name] = fsys::SplitFolder(FileName);
     std::vector<std::string> Names;
     if (fsys::ListFolder(Folder, &Names) != 0)
         return std::nullopt;

@@ -181,8 +181,10 @@ char* PutPaidAndEnd(char* Out, char S, bool Paid, const TMemberRecordMGL& Member
     return Out;
 }
 
+// Statistics is null where nobody asks for the count (the window): the lines
+// are not looked at again then.
 void WriteMGL(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns,
-              TExportReport& Statistics) {
+              TExportReport* Statistics) {
     const std::size_t Separators = 6 + Columns.Paid;
     TMemberRecordMGL Member;
     while (!Source.AtEnd()) {
@@ -190,12 +192,13 @@ void WriteMGL(TMemberFileReader& Source, TTextFileWriter& Target, char S, const 
         char* const Line = Target.Reserve(LongestLine + PlainLineOverrun);
         char* const End = PutPaidAndEnd(PutMember(Line, S, Member), S, Columns.Paid, Member);
         Target.Commit(End);
-        Statistics.MembersMisread += PlainLineMisread(Line, End, S, Separators);
+        if (Statistics)
+            Statistics->MembersMisread += PlainLineMisread(Line, End, S, Separators);
     }
 }
 
 void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns,
-              const TRateTable& Rates, TExportReport& Statistics) {
+              const TRateTable& Rates, TExportReport* Statistics) {
     const std::size_t Separators = 6 + Columns.RateName + Columns.RateAmount + Columns.Paid;
     // The amounts are formatted once per export, not once per member; index
     // RateCount stands for every Beitragssatz beyond the table.
@@ -223,7 +226,8 @@ void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const 
         }
         Out = PutPaidAndEnd(Out, S, Columns.Paid, Member);
         Target.Commit(Out);
-        Statistics.MembersMisread += PlainLineMisread(Line, Out, S, Separators);
+        if (Statistics)
+            Statistics->MembersMisread += PlainLineMisread(Line, Out, S, Separators);
     }
 }
 
@@ -235,13 +239,6 @@ const char* const RateRefusal =
     "Freigabeverletzung: Die Ziel-Datei ist die Beitragssatz-Datei der Quelldatei";
 const char* const SameBytesRefusal = "Freigabeverletzung: Die Ziel-Datei hat denselben Inhalt wie "
                                      "die Quelldatei und ist womöglich dieselbe Datei";
-
-std::pair<std::string, std::string> SplitFolder(const std::string& Name) {
-    const auto Slash = Name.find_last_of(fsys::PathSeparators);
-    if (Slash == std::string::npos)
-        return {"", Name};
-    return {Name.substr(0, Slash + 1), Name.substr(Slash + 1)};
-}
 
 bool SameFolder(const std::string& A, const std::string& B) {
     if (A == B)
@@ -256,8 +253,8 @@ bool SameFolder(const std::string& A, const std::string& B) {
 // target of that name that does not exist yet would, once created, shadow
 // the real rate file.
 bool NamesRateFile(const std::string& Target, const std::string& RateFile) {
-    const auto [TargetFolder, TargetLeaf] = SplitFolder(Target);
-    const auto [RateFolder, RateLeaf] = SplitFolder(RateFile);
+    const auto [TargetFolder, TargetLeaf] = fsys::SplitFolder(Target);
+    const auto [RateFolder, RateLeaf] = fsys::SplitFolder(RateFile);
     return SameIgnoringCase(TargetLeaf, RateLeaf) && SameFolder(TargetFolder, RateFolder);
 }
 
@@ -453,20 +450,20 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
     Target.SetCancelled(Options.CancelRequested);
 
     try {
+        if (Report)
+            Report->MembersMisread = 0;
         TExportReport Ignored;
-        TExportReport& Counts = Report ? *Report : Ignored;
-        Counts.MembersMisread = 0;
         if (Options.Csv || Options.Encoding != TTextEncoding::teWindows1252)
             WriteFormattedLines(Source, Target, Options, *Format,
                                 {Columns.RateName, Columns.RateAmount, Columns.Paid}, RateTable,
-                                Counts);
+                                Report ? *Report : Ignored);
         else {
             if (Options.WithFieldNames)
                 WriteHeader(Target, S, Columns);
             if (*Format == mfMGL)
-                WriteMGL(Source, Target, S, Columns, Counts);
+                WriteMGL(Source, Target, S, Columns, Report);
             else
-                WriteMGB(Source, Target, S, Columns, RateTable, Counts);
+                WriteMGB(Source, Target, S, Columns, RateTable, Report);
         }
     } catch (EInOutError& Error) {
         // The writer names the target; what else fails here is the reading.
