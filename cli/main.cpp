@@ -219,7 +219,7 @@ int PrintOnStandardOutput(std::string_view Text, const char* ProgramPath) {
         Failure = errno;
     if (Failure == 0)
         return exCompleted;
-    EInOutError Error = Failure == EBADF ? EInOutError(EBADF, "Die Standardausgabe ist geschlossen")
+    EInOutError Error = Failure == EBADF ? EInOutError(EBADF, ClosedStandardOutputText)
                                          : EInOutError(Failure == 0 ? EIO : Failure);
     Error.NameFile(TFileRole::frTarget, "");
     ReportInOutError(Error, true, ProgramPath);
@@ -351,7 +351,7 @@ int main(int argc, char* argv[]) {
     // Checked before anything is opened: the export's first file would
     // otherwise become descriptor 1.
     if (Options.ToStandardOutput && !StandardOutputIsOpen()) {
-        EInOutError Closed(EBADF, "Die Standardausgabe ist geschlossen");
+        EInOutError Closed(EBADF, ClosedStandardOutputText);
         Closed.NameFile(TFileRole::frTarget, "");
         ReportInOutError(Closed, true, argv[0]);
         return exInOutError;

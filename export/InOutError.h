@@ -11,6 +11,10 @@ constexpr int ioReadBeyondEnd = 100;
 // The export was cancelled at the caller's request. Interrupted calls are
 // always repeated, so this code never stands for anything else.
 constexpr int ioCancelled = EINTR;
+constexpr const char* CancelledText = "Der Export wurde abgebrochen";
+// Standard output is closed (EBADF): said plainly, since a number or "bad
+// descriptor" tells a script's author nothing.
+constexpr const char* ClosedStandardOutputText = "Die Standardausgabe ist geschlossen";
 
 // Which of the export's files a failure concerns, for a front end that names it.
 enum class TFileRole { frNone, frMember, frRate, frTarget };

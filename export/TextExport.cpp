@@ -385,7 +385,7 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
         throw Error;
     };
     if (Options.CancelRequested && Options.CancelRequested())
-        throw EInOutError(ioCancelled, "Der Export wurde abgebrochen");
+        throw EInOutError(ioCancelled, CancelledText);
     // An empty target name would otherwise only fail after the source (and
     // the rate file) had been opened.
     if (!Options.ToStandardOutput && Options.TargetFileName.empty())

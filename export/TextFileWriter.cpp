@@ -62,7 +62,7 @@ void TTextFileWriter::CreateOnStandardOutput(const TGuard& Guard) {
     TFileHandle File(fsys::DuplicateStandardOutput());
     if (!File.IsOpen()) {
         if (errno == EBADF)
-            throw EInOutError(EBADF, "Die Standardausgabe ist geschlossen");
+            throw EInOutError(EBADF, ClosedStandardOutputText);
         RaiseLastError();
     }
     // The shell has opened standard output already; what it holds stays.
@@ -131,7 +131,7 @@ void TTextFileWriter::WriteOut(std::size_t Size) {
             // A write held up by a full pipe, interrupted by a signal that
             // asks the export to stop.
             if (FCancelled && FCancelled())
-                Fail(FinishLine(Done), EInOutError(ioCancelled, "Der Export wurde abgebrochen"));
+                Fail(FinishLine(Done), EInOutError(ioCancelled, CancelledText));
             continue;
         }
         if (Count <= 0)
@@ -185,7 +185,7 @@ void TTextFileWriter::Fail(std::size_t Done, EInOutError Error) {
 
 void TTextFileWriter::Cancel() {
     // The buffer ends with a whole line here; the destructor writes it out.
-    throw EInOutError(ioCancelled, "Der Export wurde abgebrochen");
+    throw EInOutError(ioCancelled, CancelledText);
 }
 
 void TTextFileWriter::Close() {
