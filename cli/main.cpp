@@ -3,6 +3,7 @@
 #include "ErrorReport.h"
 #include "InOutError.h"
 #include "Platform.h"
+#include "Separator.h"
 #include "Signals.h"
 #include "TextExport.h"
 
@@ -329,22 +330,17 @@ int main(int argc, char* argv[]) {
     // A Windows-1252 file has no byte order mark; Excel reads it by its code page.
     if (Options.ByteOrderMark && Options.Encoding != TTextEncoding::teUtf8)
         return UsageError("--bom gibt es nur mit --encoding utf-8.");
-    // Every reader would take such a separator for a line end and split each
-    // member over many lines. The window leaves these to its own checks.
-    if (Options.Separator == "\r" || Options.Separator == "\n")
-        return UsageError("Das Trennzeichen kann kein Wagenrücklauf (CR) und kein "
-                          "Zeilenvorschub (LF) sein: es zerteilt jede Zeile.");
-    // Quoting cannot set it apart from a separator: a reader would take every
-    // separator for the start of a quoted field.
-    if (Options.Csv && Options.Separator == "\"")
-        return UsageError("Mit --csv kann das Trennzeichen kein Anführungszeichen sein.");
+    // Every reader would split each member wrongly; the window cannot take
+    // such a separator at all.
+    if (const auto Fault = SeparatorBreaksLines(Options.Separator, Options.Csv))
+        return UsageError(*Fault);
     const int Operands = argc - optind;
     if (Operands < 1 || Operands > 2)
         return UsageError(Operands < 1 ? "Es fehlt die Quelldatei." : "Zu viele Angaben.");
 
     Options.SourceFileName = argv[optind];
     Options.TargetFileName =
-        Operands == 2 ? std::string(argv[optind + 1]) : Options.SourceFileName + ".TXT";
+        Operands == 2 ? std::string(argv[optind + 1]) : ProposedTargetName(Options.SourceFileName);
     Options.ToStandardOutput = Options.TargetFileName == "-";
 
     Options.CancelRequested = [] { return StopSignal() != 0; };

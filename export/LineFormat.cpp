@@ -2,6 +2,7 @@
 
 #include "Cp1252.h"
 #include "FileExists.h"
+#include "Separator.h"
 
 #include <algorithm>
 #include <array>
@@ -14,21 +15,26 @@
 #include <string_view>
 #include <type_traits>
 
-#if defined(MGX_BYTE_BLOCKS) && defined(__SSE2__)
+// The lines are looked at 16 bytes at a time, a few instructions for a whole
+// block, so that the texts that need nothing but a copy cost no branch per
+// byte. Other compilers than GCC and Clang take the byte-by-byte road.
+#if defined(__GNUC__)
+#define MGX_BYTE_BLOCKS 1
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 #endif
 
 bool CheckLineFormat(const TExportOptions& Options, MemberFormat Format,
                      const TShowMessageBox& ShowMessageBox) {
-    // A reader takes a quote for the start of a quoted field and CR or LF for
-    // the end of a line; quoting cannot tell them from a separator.
-    if (Options.Csv &&
-        (Options.Separator == "\"" || Options.Separator == "\r" || Options.Separator == "\n")) {
-        ShowMessageBox("Anführungszeichen, Wagenrücklauf und Zeilenvorschub können im "
-                       "CSV-Format nicht Trennzeichen sein. Bitte geben Sie ein anderes "
-                       "Trennzeichen an!",
-                       "Fehler", TMessageBoxStyle::mbError);
-        return false;
+    // Quoting is what sets a field's bytes apart from the line's; the plain
+    // lines count their misread members instead.
+    if (Options.Csv) {
+        if (const auto Fault = SeparatorBreaksLines(Options.Separator, Options.Csv)) {
+            ShowMessageBox(*Fault + " Bitte geben Sie ein anderes Trennzeichen an!", "Fehler",
+                           TMessageBoxStyle::mbError);
+            return false;
+        }
     }
     // The user named this rate file: exporting every rate as "Lesefehler!"
     // because of a typing error would only be noticed in the spreadsheet.
@@ -61,6 +67,14 @@ struct alignas(8) TByteCode {
 };
 
 #ifdef MGX_BYTE_BLOCKS
+using TByteBlock = signed char __attribute__((vector_size(16)));
+
+inline TByteBlock LoadBlock(const char* P) noexcept {
+    TByteBlock Block;
+    std::memcpy(&Block, P, sizeof Block);
+    return Block;
+}
+
 inline TByteBlock EveryPlace(signed char Byte) noexcept {
     return TByteBlock{} + Byte;
 }
@@ -283,20 +297,33 @@ private:
 #endif
 };
 
-// The longest line a member can give: seven texts and the rate label, each
-// byte at its longest and each field quoted, the amount and the paid mark,
-// nine separators of up to four bytes, CR LF, and what the last copy writes
-// beyond the line's end.
-constexpr std::size_t TextBytes = 2 * 20 + 5 * 25 + 41;
-constexpr std::size_t LongestFormattedLine =
-    TextBytes * TLineCoder::LongestByte + 10 * 2 + sizeof("655,35") + 2 + 9 * 4 + 2 +
-    std::max(TLineCoder::Overrun, TLineCoder::CopiedAtOnce);
-static_assert(LongestFormattedLine <= TTextFileWriter::Slack);
+// What a line holds at most. Put copies a text's whole storage and more
+// (Overrun), not just the characters that count, so the storage sizes bound
+// the line, not the texts' lengths: seven texts and the rate label, each byte
+// at its longest and each field quoted, the amount and the paid mark, the
+// separators, CR LF, and what the last copy writes beyond the line's end.
+template <typename TText> constexpr std::size_t StorageOf = TText::Capacity;
+using TName = TMemberRecordMGL::TName;
+using TFree = TMemberRecordMGL::TFree;
+constexpr std::size_t MemberTextStorage = 2 * StorageOf<TName> + 5 * StorageOf<TFree>;
+// A text field added to the record has its storage counted here or this
+// fires: every byte of a record but the length bytes and Bezahlt is storage.
+static_assert(MemberTextStorage == TMemberRecordMGL::RecordSize - TMemberRecordMGL::TextCount -
+                                       sizeof(TMemberRecordMGL::Bezahlt),
+              "a text column of the record is missing from the longest line");
+constexpr std::size_t TextBytes = MemberTextStorage + StorageOf<TRateEntry::TLabel>;
+constexpr std::size_t LineFields = TMemberRecordMGL::TextCount + 3; // rate name, amount, paid
+constexpr std::size_t LongestAmount = sizeof("655,35") - 1;         // FormatRateAmount(65535)
+constexpr std::size_t PaidMark = 1, LongestSeparator = 4, LineEnd = 2;
+constexpr std::size_t LongestLine = TextBytes * TLineCoder::LongestByte + LongestAmount + PaidMark +
+                                    LineFields * 2 /* quotes */ +
+                                    (LineFields - 1) * LongestSeparator + LineEnd +
+                                    std::max(TLineCoder::Overrun, TLineCoder::CopiedAtOnce);
+// A line that fits the writer's slack never makes its buffer grow.
+static_assert(LongestLine <= TTextFileWriter::Slack);
 
-const TRateEntry& RateAt(const TRateTable& Rates, std::size_t Index) {
-    return Index < Rates.size() ? Rates[Index] : FallbackRateEntry();
-}
-
+// The header is no record boundary: a cancel is asked for before each
+// member's line only, so it is written without Reserve.
 void WriteHeader(TTextFileWriter& Target, const TLineCoder& Coder, const TLineColumns& Columns) {
     std::string_view Names[10] = {"Nachname", "Vorname", "Free1", "Free2",
                                   "Free3",    "Free4",   "Free5"};
@@ -307,29 +334,30 @@ void WriteHeader(TTextFileWriter& Target, const TLineCoder& Coder, const TLineCo
         Names[Count++] = "Beitragssatz (Betrag)";
     if (Columns.Paid)
         Names[Count++] = "Bezahlt";
-    char* Out = Target.Reserve(LongestFormattedLine);
+    std::string Line(LongestLine, '\0');
+    char* Out = Line.data();
     bool Ignored = false;
     for (std::size_t I = 0; I < Count; ++I) {
         if (I > 0)
             Out = Coder.PutSeparator(Out);
         Out = Coder.Put(Out, Names[I], Ignored);
     }
-    *Out++ = '\r';
-    *Out++ = '\n';
-    Target.Commit(Out);
+    Target.Write(std::string_view(Line.data(), static_cast<std::size_t>(Out - Line.data())));
+    Target.EndLine();
 }
 
 template <typename TRecord>
 void WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target, const TLineCoder& Coder,
-                  const TLineColumns& Columns, const TRateTable& Rates, TExportReport& Statistics) {
+                  const TLineColumns& Columns, const TRateTable& Rates, TExportReport* Report) {
     // Index 2 * Rate + Paid; Rate RateCount stands for every Beitragssatz
     // beyond the table. An .MGL line's end depends on the paid mark only.
     constexpr bool WithRates = std::is_same_v<TRecord, TMemberRecordMGB>;
     std::array<TLineEnd, 2 * (RateCount + 1)> Ends;
     for (std::size_t Rate = 0; Rate <= (WithRates ? RateCount : 0); ++Rate)
         for (const bool Paid : {false, true}) {
-            const std::string Label(RateAt(Rates, Rate).Bezeichnung.Text());
-            const std::string Amount = FormatRateAmount(RateAt(Rates, Rate).Betrag);
+            const TRateEntry& Entry = RateFor(Rates, static_cast<std::uint8_t>(Rate));
+            const std::string Label(Entry.Bezeichnung.Text());
+            const std::string Amount = FormatRateAmount(Entry.Betrag);
             std::string_view Fields[3];
             std::size_t Count = 0;
             if (WithRates && Columns.RateName)
@@ -347,7 +375,7 @@ void WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target, const TLin
         std::size_t Rate = 0;
         if constexpr (WithRates)
             Rate = std::min<std::size_t>(Member.Beitragssatz, RateCount);
-        char* Out = Target.Reserve(LongestFormattedLine);
+        char* Out = Target.Reserve(LongestLine);
         bool Misread = false;
         Out = Coder.Put(Out, Member.Nachname, Misread);
         Out = Coder.Put(Coder.PutSeparator(Out), Member.Vorname, Misread);
@@ -358,23 +386,24 @@ void WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target, const TLin
         Out = Coder.Put(Coder.PutSeparator(Out), Member.Free5, Misread);
         Out = Coder.Put(Out, Ends[2 * Rate + (Member.Bezahlt != 0)], Misread);
         Target.Commit(Out);
-        Statistics.MembersMisread += Misread;
+        // The one place where misread members are counted.
+        if (Report)
+            Report->MembersMisread += Misread;
     }
 }
 
 } // namespace
 
-void WriteFormattedLines(TMemberFileReader& Source, TTextFileWriter& Target,
-                         const TExportOptions& Options, MemberFormat Format,
-                         const TLineColumns& Columns, const TRateTable& Rates,
-                         TExportReport& Statistics) {
+void WriteMemberLines(TMemberFileReader& Source, TTextFileWriter& Target,
+                      const TExportOptions& Options, MemberFormat Format,
+                      const TLineColumns& Columns, const TRateTable& Rates, TExportReport* Report) {
     const TLineCoder Coder(Options);
     if (Options.Encoding == TTextEncoding::teUtf8 && Options.ByteOrderMark)
         Target.Write("\xEF\xBB\xBF");
     if (Options.WithFieldNames)
         WriteHeader(Target, Coder, Columns);
     if (Format == mfMGL)
-        WriteMembers<TMemberRecordMGL>(Source, Target, Coder, Columns, Rates, Statistics);
+        WriteMembers<TMemberRecordMGL>(Source, Target, Coder, Columns, Rates, Report);
     else
-        WriteMembers<TMemberRecordMGB>(Source, Target, Coder, Columns, Rates, Statistics);
+        WriteMembers<TMemberRecordMGB>(Source, Target, Coder, Columns, Rates, Report);
 }

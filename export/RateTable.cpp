@@ -4,10 +4,12 @@
 #include "FileExists.h"
 #include "FileSystem.h"
 #include "InOutError.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 TRateTable RateTable;
@@ -29,36 +31,32 @@ const TRateEntry& FallbackRateEntry() {
     return Entry;
 }
 
-void FallbackFill() {
-    RateTable.fill(FallbackRateEntry());
-}
-
 const TRateEntry& RateFor(const TRateTable& Rates, std::uint8_t Beitragssatz) {
     return Beitragssatz < Rates.size() ? Rates[Beitragssatz] : FallbackRateEntry();
 }
 
-const TRateEntry& RateFor(std::uint8_t Beitragssatz) {
-    return RateFor(RateTable, Beitragssatz);
+std::string FormatRateAmount(std::uint16_t Betrag) {
+    const std::string Digits = std::to_string(Betrag);
+    if (Digits.size() == 1)
+        return "0,0" + Digits;
+    if (Digits.size() == 2)
+        return "0," + Digits;
+    return Digits.substr(0, Digits.size() - 2) + "," + Digits.substr(Digits.size() - 2);
 }
 
 namespace {
 
-// Bytes taken by the last character before End: a whole UTF-8 sequence where
-// one ends there, otherwise a single byte (a name in another code page).
-std::size_t LastCharacterLength(const std::string& Name, std::size_t End) {
+void FallbackFill() {
+    RateTable.fill(FallbackRateEntry());
+}
+
+// Bytes taken by the last character before End: a whole valid UTF-8 sequence
+// where one ends there, otherwise a single byte (a name in another code page).
+std::size_t LastCharacterLength(std::string_view Name, std::size_t End) {
     for (std::size_t Length = 2; Length <= 4 && Length <= End; ++Length) {
-        const auto Byte = static_cast<unsigned char>(Name[End - Length + 1]);
-        if ((Byte & 0xC0) != 0x80)
-            return 1;
-        const auto Lead = static_cast<unsigned char>(Name[End - Length]);
-        const std::size_t LeadLength = (Lead & 0xE0) == 0xC0   ? 2
-                                       : (Lead & 0xF0) == 0xE0 ? 3
-                                       : (Lead & 0xF8) == 0xF0 ? 4
-                                                               : 0;
-        if (LeadLength == Length)
+        const TUtf8Sequence Last = DecodeUtf8(Name.substr(End - Length, Length));
+        if (Last.CodePoint && Last.Length == Length)
             return Length;
-        if (LeadLength != 0)
-            return 1;
     }
     return 1;
 }
@@ -124,8 +122,12 @@ int ReadRateFile(const std::string& FileName, std::array<unsigned char, RateTabl
 
 } // namespace
 
+std::string ExactRateFileName(const std::string& BaseName) {
+    return BaseName + ".BTR";
+}
+
 std::string RateFileName(const std::string& BaseName) {
-    const std::string FileName = BaseName + ".BTR";
+    const std::string FileName = ExactRateFileName(BaseName);
     if (FileExists(FileName))
         return FileName;
     return FindIgnoringCase(FileName).value_or(FileName);

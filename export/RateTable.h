@@ -29,25 +29,29 @@ static_assert(RateTableSize == 924, "a rate file holds 924 bytes of rates");
 
 using TRateTable = std::array<TRateEntry, RateCount>;
 
-// The one table of the program: written only by LoadRateTable, read by the
-// export. It keeps what the last load left in it.
+// The one table of the program: filled only by the loaders below
+// (LoadRateTable, LoadRateFile), read by the export, which hands it to the
+// line writer as an argument. It keeps what the last load left in it.
 extern TRateTable RateTable;
 
 // Betrag 0, Bezeichnung "Lesefehler!": what every place holds when the rate
 // file is missing or unreadable, and what an index beyond the table gets.
 const TRateEntry& FallbackRateEntry();
-void FallbackFill();
 
 // The rate entry for a member's Beitragssatz; indices above 20 give the
 // fallback entry instead of reading outside the table.
 const TRateEntry& RateFor(const TRateTable& Rates, std::uint8_t Beitragssatz);
-// The same in the program's RateTable.
-const TRateEntry& RateFor(std::uint8_t Beitragssatz);
+
+// Hundredths as a decimal number with a comma: 7 gives "0,07", 1250 "12,50".
+std::string FormatRateAmount(std::uint16_t Betrag);
 
 // The member file's name less its last four characters.
 std::string RateBaseName(const std::string& MemberFileName);
 
-// The rate file's name for a base name: base name + ".BTR"; where no such file
+// The rate file's name as Tolmarix writes it: base name + ".BTR".
+std::string ExactRateFileName(const std::string& BaseName);
+
+// The rate file's name for a base name: ExactRateFileName; where no such file
 // exists but one in the same folder matches it when letter case is ignored
 // (files copied from Windows keep whatever case they had), that one.
 std::string RateFileName(const std::string& BaseName);

@@ -58,3 +58,12 @@ bool SeparatorFitsUtf8(std::string_view Typed, const TShowMessageBox& ShowMessag
         RefuseSeparator(Typed, *First, "Unicode-Zeichensatz (UTF-8)", ShowMessageBox);
     return First->CodePoint.has_value();
 }
+
+std::optional<std::string> SeparatorBreaksLines(std::string_view Typed, bool Csv) {
+    if (Typed == "\r" || Typed == "\n")
+        return "Das Trennzeichen kann kein Wagenrücklauf (CR) und kein Zeilenvorschub (LF) sein: "
+               "es zerteilt jede Zeile.";
+    if (Csv && Typed == "\"")
+        return "Im CSV-Format kann das Trennzeichen kein Anführungszeichen sein.";
+    return std::nullopt;
+}

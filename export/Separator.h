@@ -1,10 +1,11 @@
 // The column separator as every front end passes it: the text the user typed
-// (UTF-8), which the export turns into the one Windows-1252 byte it writes.
+// (UTF-8), which the export writes in the target's encoding.
 #pragma once
 
 #include "MessageBox.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 // The byte for Typed, or nothing after telling the user through
@@ -17,3 +18,9 @@ std::optional<char> SeparatorByte(std::string_view Typed, const TShowMessageBox&
 // an empty text, more than one character, or bytes that are no UTF-8; the
 // separator is then written as typed.
 bool SeparatorFitsUtf8(std::string_view Typed, const TShowMessageBox& ShowMessageBox);
+
+// Why Typed cannot part columns that a reader tells from the line around
+// them, or nothing: CR and LF end a line for every reader, and where fields
+// are quoted (Csv) a quote opens one. The command line refuses such a
+// separator before anything else; the export, for its CSV lines.
+std::optional<std::string> SeparatorBreaksLines(std::string_view Typed, bool Csv);

@@ -12,17 +12,13 @@
 #include "TextFileWriter.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
-std::string FormatRateAmount(std::uint16_t Betrag) {
-    const std::string Digits = std::to_string(Betrag);
-    if (Digits.size() == 1)
-        return "0,0" + Digits;
-    if (Digits.size() == 2)
-        return "0," + Digits;
-    return Digits.substr(0, Digits.size() - 2) + "," + Digits.substr(Digits.size() - 2);
+std::string ProposedTargetName(const std::string& MemberFileName) {
+    return MemberFileName + ".TXT";
 }
 
 namespace {
@@ -47,11 +43,10 @@ bool TargetExists(const std::string& FileName, std::optional<fsys::TFileInfo>& S
     return Info.Kind != fsys::TFileKind::Directory;
 }
 
-// Runs the checks in their order, then takes the separator; answers the
-// format when all pass, with the separator's byte in Separator and what the
-// target's name led to, if anything, in TargetSeen.
+// Runs the checks in their order; answers the format when all pass, with
+// what the target's name led to, if anything, in TargetSeen.
 std::optional<MemberFormat> Check(const TExportOptions& Options,
-                                  const TShowMessageBox& ShowMessageBox, char& Separator,
+                                  const TShowMessageBox& ShowMessageBox,
                                   std::optional<fsys::TFileInfo>& TargetSeen) {
     if (Options.SourceFileName == Options.TargetFileName) {
         ShowMessageBox("Die Ziel-Datei muss einen anderen Namen tragen als die Quell-Datei!",
@@ -81,154 +76,15 @@ std::optional<MemberFormat> Check(const TExportOptions& Options,
                        "Fehler", TMessageBoxStyle::mbError);
         return std::nullopt;
     }
-    // A UTF-8 target holds every character; the formatted lines take the
-    // separator from Options then.
-    if (Options.Encoding == TTextEncoding::teUtf8) {
-        if (!SeparatorFitsUtf8(Options.Separator, ShowMessageBox))
-            return std::nullopt;
-    } else {
-        const auto Byte = SeparatorByte(Options.Separator, ShowMessageBox);
-        if (!Byte)
-            return std::nullopt;
-        Separator = *Byte;
-    }
+    // A UTF-8 target holds every character; a Windows-1252 one only those
+    // of its code page.
+    if (Options.Encoding == TTextEncoding::teUtf8
+            ? !SeparatorFitsUtf8(Options.Separator, ShowMessageBox)
+            : !SeparatorByte(Options.Separator, ShowMessageBox))
+        return std::nullopt;
     if (!CheckLineFormat(Options, *Format, ShowMessageBox))
         return std::nullopt;
     return Format;
-}
-
-struct TColumns {
-    bool RateName;
-    bool RateAmount;
-    bool Paid;
-};
-
-void WriteHeader(TTextFileWriter& Target, char S, const TColumns& Columns) {
-    Target.Write("Nachname");
-    for (const char* Name : {"Vorname", "Free1", "Free2", "Free3", "Free4", "Free5"}) {
-        Target.Write(S);
-        Target.Write(Name);
-    }
-    if (Columns.RateName) {
-        Target.Write(S);
-        Target.Write("Beitragssatz (Bezeichnung)");
-    }
-    if (Columns.RateAmount) {
-        Target.Write(S);
-        Target.Write("Beitragssatz (Betrag)");
-    }
-    if (Columns.Paid) {
-        Target.Write(S);
-        Target.Write("Bezahlt");
-    }
-    Target.EndLine();
-}
-
-// An amount as text, ready for a fixed-size copy ("655,35" is the longest).
-struct TAmountText {
-    std::array<char, 8> Bytes{};
-    std::size_t Length = 0;
-};
-static_assert(sizeof("655,35") - 1 <= TAmountText{}.Bytes.size());
-
-// What a column puts into the line at most. Put copies a text's whole
-// storage and the amount its whole array, not just the characters that
-// count, so the storage sizes bound the line, not the texts' lengths.
-template <typename TText> constexpr std::size_t StorageOf = TText::Capacity;
-using TName = TMemberRecordMGL::TName;
-using TFree = TMemberRecordMGL::TFree;
-constexpr std::size_t MemberTextStorage = 2 * StorageOf<TName> + 5 * StorageOf<TFree>;
-constexpr std::size_t LineColumns = TMemberRecordMGL::TextCount + 3; // rate name, amount, paid
-constexpr std::size_t PaidMark = 1, Separators = LineColumns - 1, LineEnd = 2;
-constexpr std::size_t LongestLine = MemberTextStorage + StorageOf<TRateEntry::TLabel> +
-                                    TAmountText{}.Bytes.size() + PaidMark + Separators + LineEnd;
-
-// A text field added to the record has its storage counted here or this
-// fires: every byte of a record but the length bytes and Bezahlt is storage.
-static_assert(MemberTextStorage == TMemberRecordMGL::RecordSize - TMemberRecordMGL::TextCount -
-                                       sizeof(TMemberRecordMGL::Bezahlt),
-              "a text column of the record is missing from the longest line");
-// A line that fits the writer's slack never makes its buffer grow.
-static_assert(LongestLine <= TTextFileWriter::Slack);
-
-// Copies the whole storage, a fixed-size copy the compiler turns into a few
-// moves, and moves on only by the text's length: what lies behind it is
-// overwritten by the next column or never committed.
-template <std::size_t N> char* Put(char* Out, const TShortString<N>& Text) {
-    std::memcpy(Out, Text.Storage.data(), N);
-    return Out + Text.Text().size();
-}
-
-char* PutMember(char* Out, char S, const TMemberRecordMGL& Member) {
-    Out = Put(Out, Member.Nachname);
-    *Out++ = S;
-    Out = Put(Out, Member.Vorname);
-    for (const auto* Free :
-         {&Member.Free1, &Member.Free2, &Member.Free3, &Member.Free4, &Member.Free5}) {
-        *Out++ = S;
-        Out = Put(Out, *Free);
-    }
-    return Out;
-}
-
-char* PutPaidAndEnd(char* Out, char S, bool Paid, const TMemberRecordMGL& Member) {
-    if (Paid) {
-        *Out++ = S;
-        *Out++ = Member.Bezahlt != 0 ? 'X' : ' ';
-    }
-    *Out++ = '\r';
-    *Out++ = '\n';
-    return Out;
-}
-
-// Statistics is null where nobody asks for the count (the window): the lines
-// are not looked at again then.
-void WriteMGL(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns,
-              TExportReport* Statistics) {
-    const std::size_t Separators = 6 + Columns.Paid;
-    TMemberRecordMGL Member;
-    while (!Source.AtEnd()) {
-        Source.ReadRecord(Member);
-        char* const Line = Target.Reserve(LongestLine + PlainLineOverrun);
-        char* const End = PutPaidAndEnd(PutMember(Line, S, Member), S, Columns.Paid, Member);
-        Target.Commit(End);
-        if (Statistics)
-            Statistics->MembersMisread += PlainLineMisread(Line, End, S, Separators);
-    }
-}
-
-void WriteMGB(TMemberFileReader& Source, TTextFileWriter& Target, char S, const TColumns& Columns,
-              const TRateTable& Rates, TExportReport* Statistics) {
-    const std::size_t Separators = 6 + Columns.RateName + Columns.RateAmount + Columns.Paid;
-    // The amounts are formatted once per export, not once per member; index
-    // RateCount stands for every Beitragssatz beyond the table.
-    std::array<TAmountText, RateCount + 1> Amounts;
-    for (std::size_t I = 0; Columns.RateAmount && I <= RateCount; ++I) {
-        const std::string Text =
-            FormatRateAmount(RateFor(Rates, static_cast<std::uint8_t>(I)).Betrag);
-        Amounts[I].Length = Text.copy(Amounts[I].Bytes.data(), Amounts[I].Bytes.size());
-    }
-    TMemberRecordMGB Member;
-    while (!Source.AtEnd()) {
-        Source.ReadRecord(Member);
-        char* const Line = Target.Reserve(LongestLine + PlainLineOverrun);
-        char* Out = PutMember(Line, S, Member);
-        if (Columns.RateName) {
-            *Out++ = S;
-            Out = Put(Out, RateFor(Rates, Member.Beitragssatz).Bezeichnung);
-        }
-        if (Columns.RateAmount) {
-            const TAmountText& Amount =
-                Amounts[std::min<std::size_t>(Member.Beitragssatz, RateCount)];
-            *Out++ = S;
-            std::memcpy(Out, Amount.Bytes.data(), Amount.Bytes.size());
-            Out += Amount.Length;
-        }
-        Out = PutPaidAndEnd(Out, S, Columns.Paid, Member);
-        Target.Commit(Out);
-        if (Statistics)
-            Statistics->MembersMisread += PlainLineMisread(Line, Out, S, Separators);
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -369,62 +225,65 @@ TTextFileWriter::TGuard KeepFrom(const std::string& TargetName,
     };
 }
 
-} // namespace
+// Raises a refusal that concerns the target.
+[[noreturn]] void RefuseTarget(const TExportOptions& Options, int Code, const std::string& Text) {
+    EInOutError Error(Code, Text);
+    Error.NameFile(TFileRole::frTarget, Options.ToStandardOutput ? "" : Options.TargetFileName);
+    throw Error;
+}
 
-TExportOutcome ExportMemberFile(const TExportOptions& Options,
-                                const TShowMessageBox& ShowMessageBox, TExportReport* Report) {
-    char S = 0;
-    std::optional<fsys::TFileInfo> TargetSeen;
-    const auto Format = Check(Options, ShowMessageBox, S, TargetSeen);
-    if (!Format)
-        return TExportOutcome::eoStoppedAtCheck;
-    const std::string TargetName = Options.ToStandardOutput ? "" : Options.TargetFileName;
-    const auto Refuse = [&](int Code, const std::string& Text) {
-        EInOutError Error(Code, Text);
-        Error.NameFile(TFileRole::frTarget, TargetName);
-        throw Error;
-    };
-    if (Options.CancelRequested && Options.CancelRequested())
-        throw EInOutError(ioCancelled, CancelledText);
-    // An empty target name would otherwise only fail after the source (and
-    // the rate file) had been opened.
+// The refusals by name, before anything is opened: an empty target name
+// (which would otherwise only fail after the source had been opened), and a
+// target the rate-file lookup would find. The rate file beside the member
+// file is Tolmarix's whether the export reads it (.MGB) or not (an .MGL
+// beside an .MGB of the same name); one named on the command line is kept as
+// well. Answers the name of the rate file beside the member file.
+std::string RefuseByName(const TExportOptions& Options) {
     if (!Options.ToStandardOutput && Options.TargetFileName.empty())
-        Refuse(EINVAL, InOutErrorText(EINVAL));
-
-    const TColumns Columns{*Format == mfMGB && Options.WithRateName,
-                           *Format == mfMGB && Options.WithRateAmount, Options.WithPaid};
-
-    // The rate file beside the member file is Tolmarix's whether the export
-    // reads it (.MGB) or not (an .MGL beside an .MGB of the same name); one
-    // named on the command line is kept as well.
+        RefuseTarget(Options, EINVAL, InOutErrorText(EINVAL));
     const std::string BaseName = RateBaseName(Options.SourceFileName);
     const std::string RateFile = RateFileName(BaseName);
     if (!Options.ToStandardOutput &&
-        (NamesRateFile(Options.TargetFileName, BaseName + ".BTR") ||
+        (NamesRateFile(Options.TargetFileName, ExactRateFileName(BaseName)) ||
          (!Options.RateFileName.empty() &&
           NamesRateFile(Options.TargetFileName, Options.RateFileName))))
-        Refuse(EBUSY, RateRefusal);
+        RefuseTarget(Options, EBUSY, RateRefusal);
+    return RateFile;
+}
+
+// Fills RateTable for an .MGB export, rate columns or not, and notes in the
+// report when a rate column will hold the fallback for want of a file.
+void LoadRates(const TExportOptions& Options, MemberFormat Format, const TLineColumns& Columns,
+               const std::string& RateFile, const TShowMessageBox& ShowMessageBox,
+               TExportReport* Report) {
     const std::string RatesRead = Options.RateFileName.empty() ? RateFile : Options.RateFileName;
     if (Report && (Columns.RateName || Columns.RateAmount) && !FileExists(RatesRead)) {
         Report->RateFileMissing = true;
         Report->RateFileName = RatesRead;
     }
-
-    if (*Format == mfMGB && !Options.RateFileName.empty())
+    if (Format == mfMGB && !Options.RateFileName.empty())
         LoadRateFile(Options.RateFileName, ShowMessageBox);
-    else if (*Format == mfMGB)
-        LoadRateTable(BaseName, ShowMessageBox);
-    TMemberFileReader Source;
-    // Declared after the source, so on a failure the target is flushed and
-    // closed first, then the source.
-    TTextFileWriter Target;
+    else if (Format == mfMGB)
+        LoadRateTable(RateBaseName(Options.SourceFileName), ShowMessageBox);
+}
+
+// Runs Do; a file failure in it names File.
+template <typename TDo> void Naming(TFileRole Role, const std::string& File, const TDo& Do) {
     try {
-        Source.Open(Options.SourceFileName, *Format);
+        Do();
     } catch (EInOutError& Error) {
-        Error.NameFile(TFileRole::frMember, Options.SourceFileName);
+        Error.NameFile(Role, File);
         throw;
     }
+}
 
+// Opens the source, then the target behind the guard that keeps it from the
+// member file and its rate files, by identity and by content.
+void OpenBoth(TMemberFileReader& Source, TTextFileWriter& Target, const TExportOptions& Options,
+              MemberFormat Format, const std::string& RateFile,
+              const std::optional<fsys::TFileInfo>& TargetSeen) {
+    Naming(TFileRole::frMember, Options.SourceFileName,
+           [&] { Source.Open(Options.SourceFileName, Format); });
     // The member file first, as its open handle shows it (a query by name
     // that failed would leave its size unknown and its bytes uncompared),
     // then its rate file, when there is one.
@@ -436,48 +295,55 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
             RateInfo.Kind == fsys::TFileKind::Regular)
             Kept.push_back({Rates, RateInfo});
     }
-
-    try {
+    const std::string TargetName = Options.ToStandardOutput ? "" : Options.TargetFileName;
+    Naming(TFileRole::frTarget, TargetName, [&] {
         const TTextFileWriter::TGuard Guard = KeepFrom(TargetName, Kept);
         if (Options.ToStandardOutput)
             Target.CreateOnStandardOutput(Guard);
         else
             Target.Create(Options.TargetFileName, TargetSeen, Guard);
-    } catch (EInOutError& Error) {
-        Error.NameFile(TFileRole::frTarget, TargetName);
-        throw;
-    }
+    });
     Target.SetCancelled(Options.CancelRequested);
+}
 
+// Writes every line, then closes the source and the target.
+void WriteAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
+                   const TExportOptions& Options, MemberFormat Format, const TLineColumns& Columns,
+                   TExportReport* Report) {
     try {
         if (Report)
             Report->MembersMisread = 0;
-        TExportReport Ignored;
-        if (Options.Csv || Options.Encoding != TTextEncoding::teWindows1252)
-            WriteFormattedLines(Source, Target, Options, *Format,
-                                {Columns.RateName, Columns.RateAmount, Columns.Paid}, RateTable,
-                                Report ? *Report : Ignored);
-        else {
-            if (Options.WithFieldNames)
-                WriteHeader(Target, S, Columns);
-            if (*Format == mfMGL)
-                WriteMGL(Source, Target, S, Columns, Report);
-            else
-                WriteMGB(Source, Target, S, Columns, RateTable, Report);
-        }
+        WriteMemberLines(Source, Target, Options, Format, Columns, RateTable, Report);
     } catch (EInOutError& Error) {
         // The writer names the target; what else fails here is the reading.
         if (Error.ErrorCode() != ioCancelled)
             Error.NameFile(TFileRole::frMember, Options.SourceFileName);
         throw;
     }
-
-    try {
-        Source.Close();
-    } catch (EInOutError& Error) {
-        Error.NameFile(TFileRole::frMember, Options.SourceFileName);
-        throw;
-    }
+    Naming(TFileRole::frMember, Options.SourceFileName, [&] { Source.Close(); });
     Target.Close();
+}
+
+} // namespace
+
+TExportOutcome ExportMemberFile(const TExportOptions& Options,
+                                const TShowMessageBox& ShowMessageBox, TExportReport* Report) {
+    std::optional<fsys::TFileInfo> TargetSeen;
+    const auto Format = Check(Options, ShowMessageBox, TargetSeen);
+    if (!Format)
+        return TExportOutcome::eoStoppedAtCheck;
+    if (Options.CancelRequested && Options.CancelRequested())
+        throw EInOutError(ioCancelled, CancelledText);
+    const std::string RateFile = RefuseByName(Options);
+    const TLineColumns Columns{*Format == mfMGB && Options.WithRateName,
+                               *Format == mfMGB && Options.WithRateAmount, Options.WithPaid};
+    LoadRates(Options, *Format, Columns, RateFile, ShowMessageBox, Report);
+
+    TMemberFileReader Source;
+    // Declared after the source, so on a failure the target is flushed and
+    // closed first, then the source.
+    TTextFileWriter Target;
+    OpenBoth(Source, Target, Options, *Format, RateFile, TargetSeen);
+    WriteAndClose(Source, Target, Options, *Format, Columns, Report);
     return TExportOutcome::eoCompleted;
 }

@@ -50,7 +50,7 @@ std::string FullName(const std::string& FileName) {
 
 void TMainformModel::Propose(const std::string& MemberFile) {
     Edit1 = MemberFile;
-    Edit2 = Edit1 + ".TXT";
+    Edit2 = ProposedTargetName(Edit1);
     OpenDialog1->SetFileName(Edit1);
 }
 

@@ -2,7 +2,7 @@
 #include "CaseFold.h"
 #include "Cp1252.h"
 #include "InOutError.h"
-#include "TextExport.h"
+#include "RateTable.h"
 
 #include <gtest/gtest.h>
 

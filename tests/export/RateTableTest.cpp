@@ -14,6 +14,11 @@ using namespace mgxtest;
 
 namespace {
 
+// The entry RateTable holds for an index, as the export finds it.
+const TRateEntry& RateFor(std::uint8_t Beitragssatz) {
+    return RateFor(RateTable, Beitragssatz);
+}
+
 const std::vector<TRate> Rates = {
     {0, "Beitragsfrei"},
     {1500, "Voll"},

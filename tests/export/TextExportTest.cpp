@@ -452,7 +452,7 @@ TEST(ExportRates, EveryMgbExportLoadsTheTable) {
     WriteBytes(Dir / "R.MGB", MgbRecord(Meier));
     WriteBytes(Dir / "R.BTR", RateFileBytes(Rates));
     WriteBytes(Dir / "L.MGL", MglRecord(Meier));
-    FallbackFill();
+    RateTable.fill(FallbackRateEntry());
     TMessageLog Log;
     ASSERT_EQ(ExportMemberFile(Options(Dir / "R.MGB", Dir / "R.TXT"), Log.Box()),
               TExportOutcome::eoCompleted);

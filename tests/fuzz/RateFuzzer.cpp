@@ -8,7 +8,6 @@
 #include "FuzzSupport.h"
 
 #include "RateTable.h"
-#include "TextExport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const fuzz::TRateModel Expected =
         Readable ? fuzz::RatesFromBytes(Bytes) : fuzz::FallbackRates();
     for (unsigned Index = 0; Index < 256; ++Index) {
-        const TRateEntry& Entry = RateFor(static_cast<std::uint8_t>(Index));
+        const TRateEntry& Entry = RateFor(RateTable, static_cast<std::uint8_t>(Index));
         const bool InTable = Index < RateCount;
         FUZZ_CHECK(Entry.Betrag == (InTable ? Expected.Betrag[Index] : 0));
         FUZZ_CHECK(Entry.Bezeichnung.Text() ==
