@@ -41,6 +41,9 @@ struct TExportOptions {
 
 // What a front end may want to say about an export beyond its outcome.
 struct TExportReport {
+    // Members whose line reached the target, so far: after a failure, the
+    // whole lines the target keeps.
+    std::uint64_t MembersExported = 0;
     // Members whose line holds the separator, CR or LF inside a field, so that
     // a reader splits it into other columns or lines. Quoted fields (Csv)
     // never count.

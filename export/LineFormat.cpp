@@ -386,9 +386,11 @@ void WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target, const TLin
         Out = Coder.Put(Coder.PutSeparator(Out), Member.Free5, Misread);
         Out = Coder.Put(Out, Ends[2 * Rate + (Member.Bezahlt != 0)], Misread);
         Target.Commit(Out);
-        // The one place where misread members are counted.
-        if (Report)
+        // The one place where members and misread members are counted.
+        if (Report) {
+            ++Report->MembersExported;
             Report->MembersMisread += Misread;
+        }
     }
 }
 

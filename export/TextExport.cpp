@@ -312,7 +312,7 @@ void WriteAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
                    TExportReport* Report) {
     try {
         if (Report)
-            Report->MembersMisread = 0;
+            Report->MembersExported = Report->MembersMisread = 0;
         WriteMemberLines(Source, Target, Options, Format, Columns, RateTable, Report);
     } catch (EInOutError& Error) {
         // The writer names the target; what else fails here is the reading.

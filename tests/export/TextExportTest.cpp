@@ -665,6 +665,51 @@ TEST(ExportFailure, PartialRecordKeepsEveryWholeLineAndClosesBothFiles) {
     }
 }
 
+// The report counts the members whose lines reached the target, for the
+// plain and the formatted lines alike, and after a failed read still those
+// the target keeps.
+TEST(ExportReport, MembersExportedCountsTheWholeLines) {
+    struct TCase {
+        const char* Label;
+        MemberFormat Format;
+        int Records;
+        std::size_t Remainder; // bytes of a cut record at the end
+        bool Csv;
+    };
+    const TCase Cases[] = {
+        {"empty MGL", mfMGL, 0, 0, false},
+        {"MGL", mfMGL, 3, 0, false},
+        {"MGB", mfMGB, 2, 0, false},
+        {"MGB as CSV", mfMGB, 4, 0, true},
+        {"MGL cut in the fifth member", mfMGL, 4, 100, false},
+        {"MGB as CSV cut in the third member", mfMGB, 2, 1, true},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Label);
+        TTempDir Dir;
+        std::string Source;
+        for (int I = 0; I < C.Records; ++I)
+            Source += MemberRecord(Meier, C.Format);
+        Source += MgbRecord(Meier).substr(0, C.Remainder);
+        const std::string Name = Dir / (C.Format == mfMGB ? "R.MGB" : "R.MGL");
+        WriteBytes(Name, Source);
+        TExportOptions O = Options(Name, Dir / "R.TXT");
+        O.WithFieldNames = true;
+        O.Csv = C.Csv;
+        TMessageLog Log;
+        TExportReport Report;
+        Report.MembersExported = 99;
+        int Code = 0;
+        try {
+            ExportMemberFile(O, Log.Box(), &Report);
+        } catch (const EInOutError& E) {
+            Code = E.ErrorCode();
+        }
+        EXPECT_EQ(Code, C.Remainder ? ioReadBeyondEnd : 0);
+        EXPECT_EQ(Report.MembersExported, static_cast<std::uint64_t>(C.Records));
+    }
+}
+
 // A second export to the same target works right after a failed one: the
 // failed one left nothing open.
 TEST(ExportFailure, TargetUsableAgainAfterAFailure) {
