@@ -3,12 +3,13 @@
 BUILD        ?= build
 SAN_BUILD    ?= build-sanitize
 WIN_BUILD    ?= build-windows
+WEB_BUILD    ?= build-web
 FUZZ_SECONDS ?= 20
 JOBS         ?= $(shell nproc)
 
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMGX_WITH_WINDOW=ON -DMGX_SANITIZE=OFF
 
-.PHONY: all deps deps-run deps-deb configure build build-run run test test-unit test-sanitize test-deb \
+.PHONY: all deps deps-run deps-deb deps-web web test-web bench-web configure build build-run run test test-unit test-sanitize test-deb \
         deb windows test-windows fuzz bench screenshot clean
 
 all: build
@@ -20,6 +21,8 @@ deps:
 	@scripts/install-deps test
 deps-deb:
 	@scripts/install-deps deb
+deps-web:
+	@scripts/install-deps web
 
 # The programs alone: `make run` needs neither the test libraries nor the
 # test programs.
@@ -59,7 +62,26 @@ windows: deps
 test-windows: build windows
 	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test: test-unit test-sanitize test-windows
+# The browser page: dist/mitgliederexport.html, one file with everything in
+# it, built by Debian's emscripten in a build folder of its own. Its tools
+# find their Node.js modules only through NODE_PATH where node is not Debian's.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web: deps-web
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DBUILD_TESTING=OFF -DMGX_WITH_WINDOW=OFF
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+	mkdir -p dist
+	cp $(WEB_BUILD)/mitgliederexport.html dist/mitgliederexport.html
+
+# The page in Chromium, Firefox ESR and WebKitGTK, each result compared with
+# the Linux command line's bytes.
+tests/web/node_modules/.package-lock.json: tests/web/package-lock.json
+	cd tests/web && npm ci --no-audit --no-fund
+test-web: build web tests/web/node_modules/.package-lock.json
+	cd tests/web && MGX_CLI=$(abspath $(BUILD))/mitgliederexport-cli \
+	  MGX_PAGE=$(abspath dist/mitgliederexport.html) node --test --test-concurrency=1
+
+test: test-unit test-sanitize test-windows test-web
 
 # The Debian packages: mitgliederexport and mitgliederexport-cli in dist/.
 deb: deps-deb

@@ -1,0 +1,48 @@
+// The file services of the page: the files the user chose in the browser form
+// one folder, the working folder, and are read slice by slice from the page;
+// what the export writes goes to the page as the download, or stays here for
+// the preview. Nothing else exists.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace browserfiles {
+
+struct TChosenFile {
+    std::string Name; // as the browser names it: no folder
+    std::uint64_t Size = 0;
+};
+
+// The folder the export sees from now on, in the page's order: the index of
+// a file here is how the page finds its bytes.
+void ChooseFiles(std::vector<TChosenFile> Files);
+const std::vector<TChosenFile>& ChosenFiles();
+
+// What one export (or preview) sees beyond the chosen files.
+struct TSession {
+    // A download never replaces a file, so the target's name does not count
+    // as an existing file even where a chosen file has it.
+    std::string Target;
+    // The preview reads no further than this into any file.
+    std::uint64_t ReadLimit = UINT64_MAX;
+    // Set: the target's bytes stay here (the preview); unset: they go to
+    // the page as the download.
+    std::string* Kept = nullptr;
+    // Told how far the reads into the member file got.
+    std::string MemberFile;
+    std::function<void(std::uint64_t Done, std::uint64_t Size)> Progress;
+};
+
+// Lives while one export runs; every file it opened is forgotten at its end.
+class TSessionScope {
+public:
+    explicit TSessionScope(TSession Session);
+    TSessionScope(const TSessionScope&) = delete;
+    TSessionScope& operator=(const TSessionScope&) = delete;
+    ~TSessionScope();
+};
+
+} // namespace browserfiles

@@ -1,0 +1,410 @@
+// The page's binding: the window of form/ for the browser. The page builds
+// its controls from the design exported here, hands the user's input to the
+// model, and shows what the model and the export say. Every text the page
+// shows comes from here: the form's and the core's own, and the few that
+// only the page needs.
+#include "BrowserFiles.h"
+#include "ErrorReport.h"
+#include "InOutError.h"
+#include "MainformDesign.h"
+#include "MainformModel.h"
+#include "RateTable.h"
+#include "TextExport.h"
+
+#include "Cp1252.h"
+
+#include <emscripten.h>
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+using emscripten::val;
+
+// clang-format off
+EM_ASYNC_JS(int, mgx_show_message, (const char* Text, const char* Caption, int Style,
+                                    const char* Buttons), {
+    return await MgxHost.showMessage(UTF8ToString(Text), UTF8ToString(Caption), Style,
+                                     UTF8ToString(Buttons).split(String.fromCharCode(10))) ? 1 : 0;
+});
+EM_JS(int, mgx_cancel_requested, (), {
+    return MgxHost.cancelRequested() ? 1 : 0;
+});
+EM_JS(void, mgx_progress, (double Done, double Size), {
+    MgxHost.progress(Done, Size);
+});
+// clang-format on
+
+namespace {
+
+// The error report's caption: the program's title, as the desktop shows it.
+constexpr const char* ProgramPath = "mitgliederexport";
+
+// The browser's file chooser answers before the model asks: the page opens
+// it, and the model's Browse then takes the file the user chose.
+class TChosenMemberFile final : public TOpenDialog {
+public:
+    bool Execute() override {
+        if (FAnswer.empty())
+            return false;
+        SetFileName(FAnswer);
+        FAnswer.clear();
+        return true;
+    }
+    void Answer(std::string FileName) { FAnswer = std::move(FileName); }
+
+private:
+    std::string FAnswer;
+};
+
+const char* KindName(TControlKind Kind) {
+    switch (Kind) {
+    case TControlKind::ckLabel:
+        return "label";
+    case TControlKind::ckEdit:
+        return "edit";
+    case TControlKind::ckButton:
+        return "button";
+    case TControlKind::ckBitBtnOK:
+        return "ok";
+    case TControlKind::ckBitBtnCancel:
+        return "cancel";
+    case TControlKind::ckRadioButton:
+        return "radio";
+    case TControlKind::ckCheckBox:
+        return "checkbox";
+    }
+    return "";
+}
+
+// Where the accelerator letter stands in the shown caption, -1 for none.
+int AcceleratorIndex(std::string_view Caption) {
+    int Shown = 0;
+    for (std::size_t I = 0; I < Caption.size(); ++I) {
+        if (Caption[I] == '&' && I + 1 < Caption.size()) {
+            if (Caption[I + 1] != '&')
+                return Shown;
+            ++I;
+        }
+        // Counted in UTF-16 code units, as the page's strings are.
+        const auto Byte = static_cast<unsigned char>(Caption[I]);
+        if ((Byte & 0xC0) != 0x80)
+            Shown += Byte >= 0xF0 ? 2 : 1;
+    }
+    return -1;
+}
+
+val StringList(const std::vector<std::string>& Items) {
+    val List = val::array();
+    for (const std::string& Item : Items)
+        List.call<void>("push", Item);
+    return List;
+}
+
+// The patterns of OpenDialog1 as the file input's accept list: "*.MGL;*.MGB"
+// gives ".MGL,.MGB".
+std::string AcceptList(std::string_view Patterns) {
+    std::string Accept;
+    for (const char C : Patterns) {
+        if (C == '*')
+            continue;
+        Accept += C == ';' ? ',' : C;
+    }
+    return Accept;
+}
+
+// One line of the preview's CSV (RFC 4180, Windows-1252) as its fields.
+std::vector<std::string> CsvFields(const std::string& Bytes, std::size_t& At, char Separator) {
+    std::vector<std::string> Fields(1);
+    bool Quoted = false;
+    while (At < Bytes.size()) {
+        const char C = Bytes[At++];
+        if (Quoted) {
+            if (C == '"' && At < Bytes.size() && Bytes[At] == '"') {
+                Fields.back() += '"';
+                ++At;
+            } else if (C == '"') {
+                Quoted = false;
+            } else {
+                Fields.back() += C;
+            }
+        } else if (C == '"') {
+            Quoted = true;
+        } else if (C == Separator) {
+            Fields.emplace_back();
+        } else if (C == '\r' && At < Bytes.size() && Bytes[At] == '\n') {
+            ++At;
+            break;
+        } else {
+            Fields.back() += C;
+        }
+    }
+    for (std::string& Field : Fields)
+        Field = Cp1252ToUtf8(Field);
+    return Fields;
+}
+
+// The rate columns that show the fallback because the rate file is missing.
+std::string MissingRateFileNote(const TExportOptions& Options, const TExportReport& Report) {
+    const TRateEntry& Fallback = FallbackRateEntry();
+    const std::string Label = "\"" + Cp1252ToUtf8(Fallback.Bezeichnung.Text()) + "\"";
+    const std::string Amount = "\"" + FormatRateAmount(Fallback.Betrag) + "\"";
+    const bool Both = Options.WithRateName && Options.WithRateAmount;
+    return "Die Beitragssatzdatei \"" + Report.RateFileName +
+           "\" ist nicht unter den gewählten Dateien; in " + (Both ? "den Spalten" : "der Spalte") +
+           " des Beitragssatzes steht daher bei jedem " + "Mitglied " +
+           (Both                   ? Label + " und " + Amount
+            : Options.WithRateName ? Label
+                                   : Amount) +
+           ". Wählen Sie die Beitragssatzdatei zusammen mit der Mitgliederdatei aus.";
+}
+
+// How many members went into which file.
+std::string Summary(std::uint64_t Members, const std::string& Target) {
+    return (Members == 1 ? std::string("1 Mitglied steht")
+                         : std::to_string(Members) + " Mitglieder stehen") +
+           " in der Datei \"" + Target + "\".";
+}
+
+class TWebForm {
+public:
+    TWebForm() { Start(); }
+
+    // The window as laid out, for the page to build its controls from.
+    static val Design() {
+        val Design = val::object();
+        Design.set("caption", std::string(MainformDesign.Caption));
+        Design.set("description", std::string(MainformAccessibleDescription));
+        Design.set("defaultButton", std::string(DesignOf(MainformDesign.DefaultButton).Name));
+        Design.set("cancelButton", std::string(DesignOf(MainformDesign.CancelButton).Name));
+        Design.set("firstFocus", std::string(DesignOf(MainformDesign.FirstFocus).Name));
+        Design.set("memberFiles", std::string(OpenDialog1Design.FilterName));
+        // The rate file is chosen together with the member file.
+        Design.set("accept", AcceptList(OpenDialog1Design.FilterPattern) + ",.BTR");
+        val Controls = val::array();
+        for (const TControlDesign& Control : ControlDesigns) {
+            val C = val::object();
+            C.set("name", std::string(Control.Name));
+            C.set("kind", std::string(KindName(Control.Kind)));
+            C.set("left", Control.Rect.Left);
+            C.set("top", Control.Rect.Top);
+            C.set("width", Control.Rect.Width);
+            const std::string Caption = Control.Caption ? Control.Caption : "";
+            C.set("text", DisplayCaption(Caption));
+            C.set("accelerator", AcceleratorIndex(Caption));
+            C.set("focusTarget",
+                  Control.FocusTarget ? std::string(DesignOf(*Control.FocusTarget).Name) : "");
+            C.set("maxLength", Control.MaxLength);
+            const TAccessibleText& Accessible = AccessibleTextOf(Control.Id);
+            C.set("accessibleName", std::string(Accessible.Name));
+            C.set("accessibleDescription", std::string(Accessible.Description));
+            const auto Stop = std::find(TabOrder.begin(), TabOrder.end(), Control.Id);
+            C.set("tabIndex", Stop == TabOrder.end() ? -1 : int(Stop - TabOrder.begin()) + 1);
+            Controls.call<void>("push", C);
+        }
+        Design.set("controls", Controls);
+        return Design;
+    }
+
+    // The page's own texts, which the desktop has no need of.
+    static val PageTexts() {
+        val Texts = val::object();
+        Texts.set("preview", std::string("Vorschau: die ersten 10 Mitglieder"));
+        Texts.set("previewEmpty", std::string("Die Mitgliederdatei enthält keine Mitglieder."));
+        Texts.set("progress", std::string("Export läuft"));
+        Texts.set("download", std::string("Noch einmal herunterladen"));
+        Texts.set("downloadWholeLines", std::string("Die ganzen Zeilen herunterladen"));
+        Texts.set("dropHint", std::string("Mitgliederdatei und Beitragssatzdatei (.BTR) hierher "
+                                          "ziehen oder mit \u2022\u2022\u2022 auswählen."));
+        Texts.set("privacy", std::string("Die Dateien verlassen diesen Computer nicht: die Seite "
+                                         "arbeitet ohne Netz."));
+        return Texts;
+    }
+
+    // What the controls hold, UTF-8, as the model keeps them.
+    val State() const {
+        val S = val::object();
+        S.set("Edit1", FModel->Edit1);
+        S.set("Edit2", FModel->Edit2);
+        S.set("Edit3", FModel->Edit3);
+        S.set("RadioButton1", FModel->RadioButton1());
+        S.set("CheckBox1", FModel->CheckBox1);
+        S.set("CheckBox2", FModel->CheckBox2);
+        S.set("CheckBox3", FModel->CheckBox3);
+        return S;
+    }
+
+    // The user's edits, written back.
+    void SetState(val S) {
+        FModel->Edit1 = S["Edit1"].as<std::string>();
+        FModel->Edit2 = S["Edit2"].as<std::string>();
+        FModel->Edit3 = S["Edit3"].as<std::string>();
+        FModel->Select(S["RadioButton1"].as<bool>() ? TControlId::ciRadioButton1
+                                                    : TControlId::ciRadioButton2);
+        FModel->CheckBox1 = S["CheckBox1"].as<bool>();
+        FModel->CheckBox2 = S["CheckBox2"].as<bool>();
+        FModel->CheckBox3 = S["CheckBox3"].as<bool>();
+    }
+
+    // The files the user chose or dropped: they form the folder the export
+    // sees. Answers the member file among them, "" for none.
+    static std::string ChooseFiles(val Files) {
+        std::vector<browserfiles::TChosenFile> Chosen;
+        std::string Member;
+        const auto Count = Files["length"].as<unsigned>();
+        for (unsigned I = 0; I < Count; ++I) {
+            browserfiles::TChosenFile File{
+                Files[I]["name"].as<std::string>(),
+                static_cast<std::uint64_t>(Files[I]["size"].as<double>())};
+            if (Member.empty() && IsMemberFileName(File.Name))
+                Member = File.Name;
+            Chosen.push_back(std::move(File));
+        }
+        browserfiles::ChooseFiles(std::move(Chosen));
+        return Member;
+    }
+
+    // Browse (Button1), answered with the member file the user chose.
+    val Browse(const std::string& MemberFile) {
+        FDialog->Answer(MemberFile);
+        FModel->Click(TControlId::ciButton1);
+        return State();
+    }
+
+    // Abbrechen: the desktop closes its window; the page starts afresh.
+    val Reset() {
+        if (FModel->Click(TControlId::ciBitBtn2) == TWindowAfter::waCloses) {
+            browserfiles::ChooseFiles({});
+            Start();
+        }
+        return State();
+    }
+
+    // OK: the export of the model's options into the download. The target's
+    // bytes reach the page as they are written.
+    val Export() {
+        TExportOptions Options = FModel->ExportOptions();
+        Options.CancelRequested = [] { return mgx_cancel_requested() != 0; };
+        TExportReport Report;
+        browserfiles::TSession Session;
+        Session.Target = Options.TargetFileName;
+        Session.MemberFile = Options.SourceFileName;
+        Session.Progress = [](std::uint64_t Done, std::uint64_t Size) {
+            mgx_progress(static_cast<double>(Done), static_cast<double>(Size));
+        };
+        const browserfiles::TSessionScope Scope(std::move(Session));
+        val Result = val::object();
+        Result.set("target", Options.TargetFileName);
+        try {
+            const TExportOutcome Outcome = ExportMemberFile(Options, ShowOnPage, &Report);
+            Result.set("outcome", std::string(Outcome == TExportOutcome::eoCompleted ? "completed"
+                                                                                     : "stopped"));
+        } catch (const EInOutError& Failure) {
+            if (Failure.ErrorCode() == ioCancelled) {
+                Result.set("outcome", std::string("cancelled"));
+                return Result;
+            }
+            ShowErrorReport(Failure, ProgramPath, ShowOnPage);
+            Result.set("outcome", std::string("failed"));
+            // The target keeps the whole lines written before a read failed,
+            // as the desktop's does.
+            if (Failure.Role() == TFileRole::frMember) {
+                Result.set("summary", Summary(Report.MembersExported, Options.TargetFileName));
+                Result.set("wholeLines",
+                           std::string("Die Mitgliederdatei endet mitten in einem Mitglied. Die "
+                                       "ganzen Zeilen davor, wie sie auch das Programm auf dem "
+                                       "Computer in der Zieldatei hinterlässt, können Sie "
+                                       "trotzdem herunterladen."));
+            }
+            return Result;
+        } catch (const std::exception& Failure) {
+            ShowErrorReport(Failure, ProgramPath, ShowOnPage);
+            Result.set("outcome", std::string("failed"));
+            return Result;
+        }
+        Result.set("summary", Summary(Report.MembersExported, Options.TargetFileName));
+        if (Report.RateFileMissing)
+            Result.set("note", MissingRateFileNote(Options, Report));
+        Result.set("misread", static_cast<double>(Report.MembersMisread));
+        return Result;
+    }
+
+    // The first members as the export would write them, with the chosen
+    // columns: the export itself runs on the first records, quoting its
+    // fields so that the page can show each in a cell of its own. Answers
+    // nothing where the export would stop at a check.
+    val Preview() {
+        TExportOptions Options = FModel->ExportOptions();
+        Options.TargetFileName = "\x01preview";
+        Options.Separator = ";";
+        Options.WithFieldNames = true;
+        Options.Csv = true;
+        std::string Bytes;
+        browserfiles::TSession Session;
+        Session.Target = Options.TargetFileName;
+        Session.ReadLimit = PreviewMembers * RecordSizeOf(mfMGB);
+        Session.Kept = &Bytes;
+        // The messages come when the user presses OK.
+        const TShowMessageBox Quiet = [](const std::string&, const std::string&, TMessageBoxStyle) {
+            return false;
+        };
+        TExportReport Report;
+        try {
+            const browserfiles::TSessionScope Scope(std::move(Session));
+            if (ExportMemberFile(Options, Quiet, &Report) != TExportOutcome::eoCompleted)
+                return val::null();
+        } catch (const EInOutError&) {
+            // The last record read may be cut by the preview's limit: the
+            // whole lines before it are what counts.
+        }
+        val Rows = val::array();
+        for (std::size_t At = 0, Count = 0; At < Bytes.size() && Count <= PreviewMembers; ++Count)
+            Rows.call<void>("push", StringList(CsvFields(Bytes, At, ';')));
+        val Result = val::object();
+        Result.set("rows", Rows);
+        if (Report.RateFileMissing)
+            Result.set("note", MissingRateFileNote(Options, Report));
+        return Result;
+    }
+
+private:
+    static constexpr std::size_t PreviewMembers = 10;
+
+    // A message box on the page, with the desktop's buttons; the answer is
+    // true for the first, Ja.
+    static bool ShowOnPage(const std::string& Text, const std::string& Caption,
+                           TMessageBoxStyle Style) {
+        const char* Buttons = Style == TMessageBoxStyle::mbWarningYesNo ? "Ja\nNein" : "OK";
+        return mgx_show_message(Text.c_str(), Caption.c_str(), static_cast<int>(Style), Buttons) !=
+               0;
+    }
+
+    // A fresh window, as at the program's start.
+    void Start() {
+        auto Dialog = std::make_unique<TChosenMemberFile>();
+        FDialog = Dialog.get();
+        FModel = std::make_unique<TMainformModel>(ShowOnPage, std::move(Dialog), ProgramPath);
+    }
+
+    TChosenMemberFile* FDialog = nullptr; // owned by the model
+    std::unique_ptr<TMainformModel> FModel;
+};
+
+} // namespace
+
+EMSCRIPTEN_BINDINGS(mitgliederexport) {
+    emscripten::class_<TWebForm>("WebForm")
+        .constructor<>()
+        .class_function("design", &TWebForm::Design)
+        .class_function("pageTexts", &TWebForm::PageTexts)
+        .class_function("chooseFiles", &TWebForm::ChooseFiles)
+        .function("state", &TWebForm::State)
+        .function("setState", &TWebForm::SetState)
+        .function("browse", &TWebForm::Browse)
+        .function("reset", &TWebForm::Reset)
+        .function("exportFile", &TWebForm::Export)
+        .function("preview", &TWebForm::Preview);
+}

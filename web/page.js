@@ -1,0 +1,505 @@
+// The page: draws the window that form/ describes, hands the user's input to
+// the Worker (worker.js), which runs form/ and export/ as WebAssembly, and
+// shows what comes back. It decides nothing: every check, message, proposal
+// and byte of the target comes from the Worker.
+'use strict';
+(() => {
+  const $ = (id) => document.getElementById(id);
+  const page = $('page');
+  const form = $('form');
+  const dialog = $('message');
+
+  const worker = new Worker(URL.createObjectURL(
+    new Blob([$('worker-source').textContent], { type: 'text/javascript' })));
+
+  // ---- Talking to the Worker -------------------------------------------
+
+  let nextCall = 1;
+  const waiting = new Map();
+  function call(method, ...args) {
+    const id = nextCall++;
+    return new Promise((resolve, reject) => {
+      waiting.set(id, { resolve, reject });
+      worker.postMessage({ kind: 'call', id, method, args });
+    });
+  }
+
+  // The files the user chose: the Worker knows them by their index here.
+  let chosen = [];
+  // The target as it grows: Blob parts, merged now and then so that the page
+  // holds references, not bytes.
+  let target = { merged: new Blob([]), parts: [] };
+
+  function resetTarget() {
+    target = { merged: new Blob([]), parts: [] };
+  }
+  function mergeTarget() {
+    if (target.parts.length)
+      target = { merged: new Blob([target.merged, ...target.parts]), parts: [] };
+    return target.merged;
+  }
+
+  const pageMethods = {
+    async read(file, offset, count) {
+      try {
+        return await chosen[file].slice(offset, offset + count).arrayBuffer();
+      } catch (error) {
+        return null;
+      }
+    },
+    message: (text, caption, style, buttons) => showMessage(text, caption, style, buttons),
+  };
+
+  worker.onmessage = ({ data }) => {
+    switch (data.kind) {
+      case 'reply': {
+        const { resolve, reject } = waiting.get(data.id);
+        waiting.delete(data.id);
+        if ('error' in data)
+          reject(new Error(data.error));
+        else
+          resolve(data.value);
+        break;
+      }
+      case 'call':
+        pageMethods[data.method](...data.args).then((value) => {
+          const transfer = value instanceof ArrayBuffer ? [value] : [];
+          worker.postMessage({ kind: 'reply', id: data.id, value }, transfer);
+        });
+        break;
+      case 'write':
+        target.parts.push(data.buffer);
+        if (target.parts.length >= 16)
+          mergeTarget();
+        break;
+      case 'truncate':
+        target = { merged: mergeTarget().slice(0, data.length), parts: [] };
+        break;
+      case 'progress':
+        $('progress-bar').value = data.size ? data.done / data.size : 1;
+        break;
+    }
+  };
+
+  // ---- The form, built from its design ----------------------------------
+
+  const controls = {};
+  const accelerators = new Map();
+  let design;
+  let texts;
+
+  // A caption with its accelerator letter underlined.
+  function captionInto(element, text, accelerator) {
+    element.textContent = '';
+    if (accelerator < 0) {
+      element.append(text);
+      return;
+    }
+    const letter = document.createElement('u');
+    letter.className = 'accelerator';
+    letter.textContent = text[accelerator];
+    element.append(text.slice(0, accelerator), letter, text.slice(accelerator + 1));
+  }
+
+  function describe(element, control) {
+    element.setAttribute('aria-label', control.accessibleName);
+    const description = document.createElement('span');
+    description.id = 'description-' + control.name;
+    description.hidden = true;
+    description.textContent = control.accessibleDescription;
+    element.setAttribute('aria-describedby', description.id);
+    form.append(description);
+  }
+
+  function makeControl(control) {
+    let element;
+    let focusable;
+    switch (control.kind) {
+      case 'label':
+        element = document.createElement('label');
+        element.className = 'caption';
+        captionInto(element, control.text, control.accelerator);
+        if (control.focusTarget) {
+          element.htmlFor = control.focusTarget;
+          accelerators.set(control.text[control.accelerator].toLowerCase(), control.focusTarget);
+        }
+        break;
+      case 'edit':
+        element = focusable = document.createElement('input');
+        element.type = 'text';
+        element.autocomplete = 'off';
+        element.spellcheck = false;
+        if (control.maxLength > 0) {
+          element.maxLength = control.maxLength;
+          element.classList.add('short');
+        }
+        break;
+      case 'button':
+      case 'ok':
+      case 'cancel': {
+        element = focusable = document.createElement('button');
+        element.type = 'button';
+        if (control.kind !== 'button') {
+          const glyph = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+          glyph.setAttribute('aria-hidden', 'true');
+          const use = document.createElementNS('http://www.w3.org/2000/svg', 'use');
+          use.setAttribute('href', control.kind === 'ok' ? '#glyph-ok' : '#glyph-cancel');
+          glyph.append(use);
+          element.append(glyph);
+        }
+        const caption = document.createElement('span');
+        captionInto(caption, control.text, control.accelerator);
+        element.append(caption);
+        break;
+      }
+      case 'radio':
+      case 'checkbox': {
+        element = document.createElement('label');
+        element.className = 'choice';
+        focusable = document.createElement('input');
+        focusable.type = control.kind;
+        if (control.kind === 'radio')
+          focusable.name = 'fieldnames';
+        const caption = document.createElement('span');
+        captionInto(caption, control.text, control.accelerator);
+        element.append(focusable, caption);
+        break;
+      }
+    }
+    const named = focusable || element;
+    named.id = control.name;
+    if (focusable) {
+      describe(focusable, control);
+      if (control.tabIndex > 0)
+        focusable.tabIndex = control.tabIndex;
+    }
+    controls[control.name] = named;
+    return element;
+  }
+
+  // Rows as the design places them, top to bottom; the radio buttons
+  // together in one group.
+  function buildForm() {
+    const sorted = [...design.controls].sort((a, b) => a.top - b.top || a.left - b.left);
+    const rows = [];
+    for (const control of sorted) {
+      const row = rows[rows.length - 1];
+      if (row && Math.abs(row[0].top - control.top) <= 6)
+        row.push(control);
+      else
+        rows.push([control]);
+    }
+    let group = null;
+    for (const row of rows) {
+      row.sort((a, b) => a.left - b.left);
+      const radios = row.every((c) => c.kind === 'radio');
+      const buttons = row.every((c) => c.kind === 'ok' || c.kind === 'cancel');
+      const box = document.createElement('div');
+      box.className = buttons ? 'buttons' : 'row';
+      for (const control of row)
+        box.append(makeControl(control));
+      if (radios) {
+        if (!group) {
+          group = document.createElement('div');
+          group.className = 'group';
+          group.setAttribute('role', 'radiogroup');
+          form.append(group);
+        }
+        group.append(box);
+        continue;
+      }
+      group = null;
+      form.append(box);
+    }
+    const chooser = document.createElement('input');
+    chooser.type = 'file';
+    chooser.multiple = true;
+    chooser.accept = design.accept;
+    chooser.className = 'chooser';
+    chooser.tabIndex = -1;
+    chooser.setAttribute('aria-hidden', 'true');
+    chooser.id = 'chooser';
+    controls.Button1.after(chooser);
+    chooser.addEventListener('change', () => {
+      if (chooser.files.length)
+        choose(Array.from(chooser.files));
+      chooser.value = '';
+    });
+    controls[design.defaultButton].classList.add('default');
+  }
+
+  // ---- What the controls hold ------------------------------------------
+
+  function state() {
+    return {
+      Edit1: controls.Edit1.value,
+      Edit2: controls.Edit2.value,
+      Edit3: controls.Edit3.value,
+      RadioButton1: controls.RadioButton1.checked,
+      CheckBox1: controls.CheckBox1.checked,
+      CheckBox2: controls.CheckBox2.checked,
+      CheckBox3: controls.CheckBox3.checked,
+    };
+  }
+
+  function show(s) {
+    controls.Edit1.value = s.Edit1;
+    controls.Edit2.value = s.Edit2;
+    controls.Edit3.value = s.Edit3;
+    controls.RadioButton1.checked = s.RadioButton1;
+    controls.RadioButton2.checked = !s.RadioButton1;
+    controls.CheckBox1.checked = s.CheckBox1;
+    controls.CheckBox2.checked = s.CheckBox2;
+    controls.CheckBox3.checked = s.CheckBox3;
+  }
+
+  // ---- Preview and note --------------------------------------------------
+
+  let previewCount = 0;
+  let previewTimer = 0;
+  function schedulePreview() {
+    clearTimeout(previewTimer);
+    previewTimer = setTimeout(updatePreview, 120);
+  }
+
+  function showNote(text) {
+    $('note').textContent = text || '';
+    $('note').hidden = !text;
+  }
+
+  async function updatePreview() {
+    const count = ++previewCount;
+    const answer = await call('preview', state());
+    if (count !== previewCount)
+      return;
+    const table = $('preview-table');
+    table.textContent = '';
+    showNote(answer && answer.note);
+    if (!answer) {
+      $('preview').hidden = true;
+      return;
+    }
+    answer.rows.forEach((cells, index) => {
+      const row = table.insertRow();
+      for (const cell of cells) {
+        const element = document.createElement(index === 0 ? 'th' : 'td');
+        element.textContent = cell;
+        row.append(element);
+      }
+    });
+    $('preview-empty').hidden = answer.rows.length > 1;
+    $('preview').hidden = false;
+  }
+
+  // ---- Choosing files ----------------------------------------------------
+
+  async function choose(files) {
+    chosen = files;
+    show(await call('choose', files.map((f) => ({ name: f.name, size: f.size })), state()));
+    clearResult();
+    schedulePreview();
+  }
+
+  // A dropped folder gives the files directly inside it.
+  async function droppedFiles(transfer) {
+    const files = [];
+    const entries = Array.from(transfer.items || [])
+      .map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry())
+      .filter(Boolean);
+    if (!entries.length)
+      return Array.from(transfer.files);
+    for (const entry of entries) {
+      if (entry.isFile) {
+        files.push(await new Promise((resolve, reject) => entry.file(resolve, reject)));
+      } else if (entry.isDirectory) {
+        const reader = entry.createReader();
+        for (;;) {
+          const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+          if (!batch.length)
+            break;
+          for (const inner of batch)
+            if (inner.isFile)
+              files.push(await new Promise((resolve, reject) => inner.file(resolve, reject)));
+        }
+      }
+    }
+    return files;
+  }
+
+  // ---- Messages ----------------------------------------------------------
+
+  const icons = ['', '#icon-warning', '#icon-warning', '#icon-error'];
+  function showMessage(text, caption, style, buttons) {
+    return new Promise((resolve) => {
+      $('message-caption').textContent = caption;
+      $('message-text').textContent = text;
+      const icon = dialog.querySelector('.message-icon');
+      icon.classList.toggle('none', !icons[style]);
+      icon.firstElementChild.setAttribute('href', icons[style]);
+      const box = $('message-buttons');
+      box.textContent = '';
+      buttons.forEach((label, index) => {
+        const button = document.createElement('button');
+        button.value = String(index);
+        button.textContent = label;
+        if (index === 0)
+          button.className = 'default';
+        box.append(button);
+      });
+      dialog.returnValue = '';
+      dialog.addEventListener('close', () => {
+        // Only a question has a Yes; Esc answers No.
+        resolve(buttons.length > 1 && dialog.returnValue === '0');
+      }, { once: true });
+      dialog.showModal();
+      box.firstElementChild.focus();
+    });
+  }
+
+  // ---- OK and Abbrechen --------------------------------------------------
+
+  let busy = false;
+  let downloadUrl = '';
+
+  function clearResult() {
+    $('result').hidden = true;
+    $('result').textContent = '';
+  }
+
+  function download(blob, name, label) {
+    if (downloadUrl)
+      URL.revokeObjectURL(downloadUrl);
+    downloadUrl = URL.createObjectURL(blob);
+    const link = document.createElement('a');
+    link.href = downloadUrl;
+    link.download = name;
+    link.textContent = label;
+    return link;
+  }
+
+  function paragraph(text) {
+    const p = document.createElement('p');
+    p.textContent = text;
+    return p;
+  }
+
+  function setBusy(on) {
+    busy = on;
+    page.setAttribute('aria-busy', String(on));
+    for (const [name, element] of Object.entries(controls))
+      if (name !== design.cancelButton && element.tagName !== 'LABEL')
+        element.disabled = on;
+  }
+
+  async function ok() {
+    if (busy)
+      return;
+    setBusy(true);
+    clearResult();
+    resetTarget();
+    const progressTimer = setTimeout(() => {
+      $('progress').hidden = false;
+    }, 1000);
+    let result;
+    try {
+      result = await call('exportFile', state());
+    } finally {
+      clearTimeout(progressTimer);
+      $('progress').hidden = true;
+      $('progress-bar').value = 0;
+      setBusy(false);
+    }
+    const blob = mergeTarget();
+    resetTarget();
+    const box = $('result');
+    if (result.outcome === 'completed') {
+      const link = download(new Blob([blob], { type: 'text/plain' }), result.target, texts.download);
+      box.append(paragraph(result.summary));
+      if (result.note)
+        box.append(paragraph(result.note));
+      if (result.warning)
+        box.append(paragraph(result.warning));
+      box.append(link);
+      box.hidden = false;
+      showNote(result.note);
+      link.click();
+    } else if (result.outcome === 'failed' && result.wholeLines) {
+      box.append(paragraph(result.wholeLines), paragraph(result.summary));
+      box.append(download(new Blob([blob], { type: 'text/plain' }), result.target,
+                          texts.downloadWholeLines));
+      box.hidden = false;
+    }
+    if (result.outcome !== 'cancelled')
+      controls.Edit1.focus();
+  }
+
+  async function cancel() {
+    if (busy) {
+      worker.postMessage({ kind: 'cancel' });
+      return;
+    }
+    chosen = [];
+    show(await call('reset'));
+    clearResult();
+    showNote('');
+    $('preview').hidden = true;
+    controls[design.firstFocus].focus();
+  }
+
+  // ---- Keys, events, start ----------------------------------------------
+
+  function wire() {
+    controls.Button1.addEventListener('click', () => $('chooser').click());
+    controls[design.defaultButton].addEventListener('click', ok);
+    controls[design.cancelButton].addEventListener('click', cancel);
+    form.addEventListener('submit', (event) => event.preventDefault());
+    form.addEventListener('input', schedulePreview);
+    form.addEventListener('change', schedulePreview);
+    document.addEventListener('keydown', (event) => {
+      if (dialog.open)
+        return;
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        cancel();
+      } else if (event.key === 'Enter' && !event.altKey && !event.ctrlKey && !event.shiftKey) {
+        // A focused button presses itself; everywhere else Enter is OK.
+        if (['BUTTON', 'A'].includes(event.target.tagName))
+          return;
+        event.preventDefault();
+        ok();
+      } else if (event.altKey && !event.ctrlKey && accelerators.has(event.key.toLowerCase())) {
+        event.preventDefault();
+        controls[accelerators.get(event.key.toLowerCase())].focus();
+      }
+    });
+    for (const type of ['dragenter', 'dragover'])
+      document.addEventListener(type, (event) => {
+        event.preventDefault();
+        form.classList.add('dragging');
+      });
+    document.addEventListener('dragleave', () => form.classList.remove('dragging'));
+    document.addEventListener('drop', async (event) => {
+      event.preventDefault();
+      form.classList.remove('dragging');
+      if (!busy)
+        choose(await droppedFiles(event.dataTransfer));
+    });
+  }
+
+  call('start').then((start) => {
+    design = start.design;
+    texts = start.texts;
+    document.title = design.caption;
+    $('caption').textContent = design.caption;
+    $('description').textContent = design.description + ' ' + texts.dropHint;
+    $('privacy').textContent = texts.privacy;
+    $('progress-text').textContent = texts.progress;
+    $('preview-caption').textContent = texts.preview;
+    $('preview-empty').textContent = texts.previewEmpty;
+    buildForm();
+    show(start.state);
+    wire();
+    page.setAttribute('aria-busy', 'false');
+    controls[design.firstFocus].focus();
+  });
+})();

@@ -1,0 +1,90 @@
+// The Worker that runs the export: the WebAssembly of form/ and export/, and
+// MgxHost, through which it asks the page for what lies outside the Worker
+// (the files' bytes, the user's answers) and hands it the target's bytes.
+'use strict';
+
+let nextCall = 1;
+const waiting = new Map();
+let cancelled = false;
+let lastProgress = 0;
+
+// A question to the page; the answer comes back as a 'reply'.
+function ask(method, args) {
+  const id = nextCall++;
+  return new Promise((resolve) => {
+    waiting.set(id, resolve);
+    postMessage({ kind: 'call', id, method, args });
+  });
+}
+
+self.MgxHost = {
+  // The bytes of a chosen file; null when the browser cannot read it.
+  read: (file, offset, count) => ask('read', [file, offset, count]),
+  write: (buffer) => postMessage({ kind: 'write', buffer }, [buffer]),
+  truncate: (length) => postMessage({ kind: 'truncate', length }),
+  showMessage: (text, caption, style, buttons) =>
+    ask('message', [text, caption, style, buttons]),
+  cancelRequested: () => cancelled,
+  progress: (done, size) => {
+    const now = Date.now();
+    if (now - lastProgress < 100 && done < size)
+      return;
+    lastProgress = now;
+    postMessage({ kind: 'progress', done, size });
+  },
+};
+
+const started = MitgliederexportModule().then((Module) => {
+  const form = new Module.WebForm();
+  return { Module, form };
+});
+
+// The WebAssembly runs one call at a time: a suspended export must not be
+// entered again by a preview.
+let queue = Promise.resolve();
+function serially(task) {
+  const done = queue.then(task);
+  queue = done.catch(() => {});
+  return done;
+}
+
+const methods = {
+  async start({ Module, form }) {
+    return { design: Module.WebForm.design(), texts: Module.WebForm.pageTexts(), state: form.state() };
+  },
+  async choose({ Module, form }, files, state) {
+    form.setState(state);
+    const member = Module.WebForm.chooseFiles(files);
+    return member ? form.browse(member) : form.state();
+  },
+  async preview({ form }, state) {
+    form.setState(state);
+    return await form.preview();
+  },
+  async exportFile({ form }, state) {
+    cancelled = false;
+    lastProgress = 0;
+    form.setState(state);
+    return await form.exportFile();
+  },
+  async reset({ form }) {
+    return form.reset();
+  },
+};
+
+onmessage = ({ data }) => {
+  if (data.kind === 'reply') {
+    const resolve = waiting.get(data.id);
+    waiting.delete(data.id);
+    resolve(data.value);
+  } else if (data.kind === 'cancel') {
+    cancelled = true;
+  } else if (data.kind === 'call') {
+    started
+      .then((instance) => serially(() => methods[data.method](instance, ...data.args)))
+      .then(
+        (value) => postMessage({ kind: 'reply', id: data.id, value }),
+        (error) => postMessage({ kind: 'reply', id: data.id, error: String(error) }),
+      );
+  }
+};
