@@ -391,6 +391,14 @@
         element.disabled = on;
   }
 
+  // What the last export came to, for whoever watches the page (a screen
+  // reader hears the result; a test reads these).
+  let exports = 0;
+  function finished(outcome) {
+    page.dataset.outcome = outcome;
+    page.dataset.exports = String(++exports);
+  }
+
   async function ok() {
     if (busy)
       return;
@@ -431,6 +439,7 @@
     }
     if (result.outcome !== 'cancelled')
       controls.Edit1.focus();
+    finished(result.outcome);
   }
 
   async function cancel() {
@@ -500,6 +509,7 @@
     show(start.state);
     wire();
     page.setAttribute('aria-busy', 'false');
+    page.dataset.exports = '0';
     controls[design.firstFocus].focus();
   });
 })();

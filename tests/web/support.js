@@ -1,0 +1,236 @@
+// What the three engines' suites share: the member files, the table of
+// cases, the expected bytes and messages from the Linux command line, and the
+// run of one case through the page's controls, found by their accessible
+// names. Each engine brings a driver with the same few operations.
+'use strict';
+const assert = require('node:assert/strict');
+const { execFileSync, spawnSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+
+const root = path.resolve(__dirname, '..', '..');
+const page = process.env.MGX_PAGE || path.join(root, 'dist', 'mitgliederexport.html');
+const cli = process.env.MGX_CLI || path.join(root, 'build', 'mitgliederexport-cli');
+const examples = path.join(root, 'examples');
+
+// The accessible names of the page's controls (form/MainformDesign).
+const names = {
+  member: 'Mitglieder-Datei',
+  browse: 'Durchsuchen',
+  target: 'Ziel-Datei',
+  separator: 'Trennzeichen für Felder',
+  header: 'Feldbeschriftungen in erster Zeile',
+  dataOnly: 'Nur die Daten exportieren',
+  paid: 'Bezahlt-Spalte mit exportieren',
+  rateName: 'Beitragssatz (Bezeichnung) mit exportieren',
+  rateAmount: 'Beitragssatz (Betrag) mit exportieren',
+  ok: 'OK',
+  cancel: 'Abbrechen',
+};
+
+function example(name) {
+  return fs.readFileSync(path.join(examples, name));
+}
+
+// Every case's files in a folder of its own: what the user chooses there.
+function makeFixtures() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mgx-web-'));
+  const mgb = example('MITGLIED.MGB');
+  const folders = {
+    mgb: { 'MITGLIED.MGB': mgb, 'MITGLIED.BTR': example('MITGLIED.BTR') },
+    mgl: { 'MITGLIED.MGL': example('MITGLIED.MGL') },
+    short: { 'KURZ.MGB': mgb, 'KURZ.BTR': example('MITGLIED.BTR').subarray(0, 923) },
+    missing: { 'OHNE.MGB': mgb },
+    // The rate file as Windows may have left it: other case, umlaut too.
+    folded: { 'Müller.MGB': mgb, 'MÜLLER.btr': example('MITGLIED.BTR') },
+    // Four whole members and part of a fifth.
+    broken: { 'DEFEKT.MGB': Buffer.concat([mgb.subarray(0, 4 * 174 + 100)]),
+              'DEFEKT.BTR': example('MITGLIED.BTR') },
+  };
+  for (const [folder, files] of Object.entries(folders)) {
+    fs.mkdirSync(path.join(dir, folder));
+    for (const [name, bytes] of Object.entries(files))
+      fs.writeFileSync(path.join(dir, folder, name), bytes);
+  }
+  return {
+    dir,
+    files: (folder) => Object.keys(folders[folder]).map((name) => path.join(dir, folder, name)),
+    remove: () => fs.rmSync(dir, { recursive: true, force: true }),
+  };
+}
+
+// The cases: the files chosen, the options set through the controls, and
+// the command line's switches for the same.
+const exportCases = [
+  { label: 'MGB, alle Spalten, Semikolon', folder: 'mgb', separator: ';', header: true,
+    rateName: true, rateAmount: true, paid: true },
+  { label: 'Euro-Zeichen als Trennzeichen, nur Daten', folder: 'mgb', separator: '€', paid: true },
+  { label: 'ä als Trennzeichen mit Kopfzeile', folder: 'mgb', separator: 'ä', header: true,
+    rateName: true },
+  { label: 'Tabulator als Trennzeichen', folder: 'mgb', separator: '\t', header: true,
+    rateAmount: true, paid: true },
+  { label: 'MGL: die Beitragsspalten entfallen', folder: 'mgl', separator: ';', header: true,
+    rateName: true, rateAmount: true, paid: true },
+  { label: 'zu kurze Beitragssatzdatei: Meldung, dann Ersatzwerte', folder: 'short',
+    separator: ';', rateName: true, rateAmount: true },
+  { label: 'fehlende Beitragssatzdatei: Hinweis', folder: 'missing', separator: ';',
+    header: true, rateName: true, rateAmount: true, note: 'OHNE.BTR' },
+  { label: 'Beitragssatzdatei in anderer Schreibweise', folder: 'folded', separator: ';',
+    rateName: true, rateAmount: true },
+  { label: 'defekte Mitgliederdatei: die ganzen Zeilen davor', folder: 'broken', separator: ';',
+    header: true, paid: true, failure: { caption: 'Mitgliederexport',
+                                         text: 'Lesen über das Dateiende hinaus.' } },
+];
+
+// The checks' messages, each with the command line's arguments that meet
+// the same check.
+const checkCases = [
+  { label: 'OK ohne Angaben', folder: null, cliArgs: ['', ''] },
+  { label: 'leeres Trennzeichen', folder: 'mgb', separator: '',
+    cliArgs: ['-s', '', 'MITGLIED.MGB', 'X.TXT'] },
+  { label: 'Trennzeichen ohne Windows-1252-Zeichen', folder: 'mgb', separator: '→',
+    cliArgs: ['-s', '→', 'MITGLIED.MGB', 'X.TXT'] },
+  { label: 'Mitgliederdatei nicht unter den gewählten', folder: 'mgb', member: 'FEHLT.MGB',
+    target: 'FEHLT.TXT', cliArgs: ['FEHLT.MGB', 'FEHLT.TXT'] },
+  { label: 'keine Mitgliederdatei', folder: 'mgb', member: 'MITGLIED.BTR', target: 'B.TXT',
+    cliArgs: ['MITGLIED.BTR', 'B.TXT'] },
+];
+
+function cliSwitches(c) {
+  const args = ['-y', '-s', c.separator];
+  if (c.header) args.push('-H');
+  if (c.rateName) args.push('-b');
+  if (c.rateAmount) args.push('-a');
+  if (c.paid) args.push('-p');
+  return args;
+}
+
+// The command line's messages: "Caption: Text" after its prefix, without
+// its notes, which the page shows otherwise.
+function cliMessages(stderr) {
+  return stderr.split('\n')
+    .filter((line) => line.startsWith('mitgliederexport-cli: ') && !line.includes(': Hinweis: '))
+    .map((line) => line.slice('mitgliederexport-cli: '.length))
+    .map((line) => {
+      const at = line.indexOf(': ');
+      return { caption: line.slice(0, at), text: line.slice(at + 2) };
+    });
+}
+
+// What the command line writes for an export case, run on the same files.
+function expectedExport(fixtures, c) {
+  const folder = path.join(fixtures.dir, c.folder);
+  const member = fixtures.files(c.folder).find((f) => /\.MG[LB]$/i.test(f));
+  const target = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mgx-cli-')), 'out.txt');
+  const run = spawnSync(cli, [...cliSwitches(c), path.basename(member), target],
+                        { cwd: folder, encoding: 'utf8' });
+  assert.equal(run.status, c.failure ? 2 : 0, run.stderr);
+  const bytes = fs.readFileSync(target);
+  fs.rmSync(path.dirname(target), { recursive: true });
+  return { bytes, messages: cliMessages(run.stderr), target: path.basename(member) + '.TXT' };
+}
+
+function expectedCheck(fixtures, c) {
+  const cwd = c.folder ? path.join(fixtures.dir, c.folder) : fixtures.dir;
+  const run = spawnSync(cli, c.cliArgs, { cwd, encoding: 'utf8' });
+  assert.equal(run.status, 1, run.stderr);
+  return cliMessages(run.stderr);
+}
+
+// One case through the page: choose the files, set the controls, press OK,
+// answer every message with its first button, and take what comes out.
+// The driver answers for the engine (see the three suites).
+async function runCase(driver, fixtures, c) {
+  await driver.open();
+  if (c.folder)
+    await driver.chooseFiles(fixtures.files(c.folder));
+  if (c.member !== undefined)
+    await driver.setText(names.member, c.member);
+  if (c.target !== undefined)
+    await driver.setText(names.target, c.target);
+  if (c.separator !== undefined)
+    await driver.setText(names.separator, c.separator);
+  if (c.header)
+    await driver.click('radio', names.header);
+  for (const [key, name] of [['rateName', names.rateName], ['rateAmount', names.rateAmount],
+                             ['paid', names.paid]])
+    if (c[key])
+      await driver.click('checkbox', name);
+  return driver.pressOk();
+}
+
+// Waits until the export the OK press started has ended, answering each
+// message box on the way: answers what the boxes said and how it ended.
+async function watchExport(driver, before) {
+  const messages = [];
+  const deadline = Date.now() + 30000;
+  while (Date.now() < deadline) {
+    const box = await driver.openMessage();
+    if (box) {
+      messages.push({ caption: box.caption, text: box.text });
+      await driver.answerMessage();
+      continue;
+    }
+    const state = await driver.pageState();
+    if (state.exports !== before)
+      return { messages, outcome: state.outcome };
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error('the export did not end');
+}
+
+// The table run in one engine.
+function defineSuite({ test, before, after }, makeDriver) {
+  let fixtures;
+  let driver;
+  before(async () => {
+    fixtures = makeFixtures();
+    driver = await makeDriver();
+  });
+  after(async () => {
+    if (driver)
+      await driver.close();
+    if (fixtures)
+      fixtures.remove();
+  });
+
+  for (const c of exportCases)
+    test(c.label, async () => {
+      const expected = expectedExport(fixtures, c);
+      const result = await runCase(driver, fixtures, c);
+      assert.equal(result.target, expected.target);
+      if (c.failure) {
+        assert.deepEqual(result.messages, [c.failure]);
+        assert.equal(result.outcome, 'failed');
+        const partial = await driver.downloadWholeLines();
+        assert.ok(partial.equals(expected.bytes), 'the whole lines differ from the command line\'s');
+        return;
+      }
+      assert.deepEqual(result.messages, expected.messages);
+      assert.equal(result.outcome, 'completed');
+      assert.ok(result.download.equals(expected.bytes),
+                `the download (${result.download.length} bytes) differs from the command line's ` +
+                `(${expected.bytes.length} bytes)`);
+      if (c.note)
+        assert.match(result.note, new RegExp(`"${c.note}"`));
+      else
+        assert.equal(result.note, '');
+    });
+
+  for (const c of checkCases)
+    test(`Meldung: ${c.label}`, async () => {
+      const expected = expectedCheck(fixtures, c);
+      const result = await runCase(driver, fixtures, c);
+      assert.deepEqual(result.messages, expected);
+      assert.equal(result.download, null);
+    });
+
+  test('keine Anfrage verlässt die Seite', async () => {
+    const outside = await driver.requestsBeyondThePage();
+    assert.deepEqual(outside, []);
+    assert.equal(await driver.fetchOutsideRefused(), true);
+  });
+}
+
+module.exports = { page, names, defineSuite, watchExport };
