@@ -4,7 +4,7 @@ const { describe, test, before, after } = require('node:test');
 const fs = require('node:fs');
 const { pathToFileURL } = require('node:url');
 const { chromium } = require('playwright-core');
-const { page: pageFile, names, defineSuite, watchExport } = require('./support');
+const { page: pageFile, names, defineSuite, watchExport, inPage } = require('./support');
 
 // Chromium on its own talks to Google's services; these keep it quiet, so
 // that any request seen comes from the page.
@@ -34,11 +34,20 @@ async function makeDriver() {
     return { bytes, name };
   }
 
+  let opened = false;
   const driver = {
+    // The first case opens the page, every later one starts afresh with
+    // Abbrechen, as a treasurer would.
     async open() {
       download = null;
-      await page.goto(url);
-      await page.waitForSelector('main[data-exports]');
+      if (!opened) {
+        await page.goto(url);
+        await page.waitForSelector('main[data-exports]');
+        opened = true;
+        return;
+      }
+      await page.getByRole('button', { name: names.cancel, exact: true }).click();
+      await page.waitForFunction(inPage.isFresh);
     },
     async chooseFiles(paths) {
       const [chooser] = await Promise.all([

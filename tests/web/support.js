@@ -233,4 +233,30 @@ function defineSuite({ test, before, after }, makeDriver) {
   });
 }
 
-module.exports = { page, names, defineSuite, watchExport };
+// Functions run inside the page, the same in every engine.
+const inPage = {
+  openMessage: () => {
+    const box = document.querySelector('dialog[open]');
+    return box && { caption: box.querySelector('h2').textContent,
+                    text: box.querySelector('p').textContent };
+  },
+  pageState: () => ({ exports: document.querySelector('main').dataset.exports,
+                      outcome: document.querySelector('main').dataset.outcome }),
+  shown: () => {
+    const note = document.querySelector('[role=note]');
+    return { target: document.getElementById('Edit2').value,
+             note: note.hidden ? '' : note.textContent };
+  },
+  // After Abbrechen: the form as at the start, no result, no message.
+  isFresh: () => document.getElementById('Edit1').value === '' &&
+    document.getElementById('Edit3').value === ';' &&
+    document.getElementById('result').hidden && !document.querySelector('dialog[open]'),
+  resources: () => performance.getEntriesByType('resource').map((e) => e.name),
+  fetchOutside: () => fetch('http://127.0.0.1:9/').then(() => false, () => true),
+  // The page itself, and what it holds: its Worker and downloads (blob:),
+  // its icon (data:).
+  withinThePage: (address, pageUrl) =>
+    address === pageUrl || address.startsWith('blob:') || address.startsWith('data:'),
+};
+
+module.exports = { page, names, defineSuite, watchExport, inPage };
