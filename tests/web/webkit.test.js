@@ -1,0 +1,170 @@
+// The page in WebKitGTK, Safari's engine: MiniBrowser driven by selenium
+// through WebKitWebDriver, on a screen of Xvfb's, from its file on the disk.
+'use strict';
+const { describe, test, before, after } = require('node:test');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const { Builder, By } = require('selenium-webdriver');
+const { page: pageFile, names, defineSuite, watchExport, inPage } = require('./support');
+
+const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+
+// A screen of its own: MiniBrowser has no headless mode.
+function startXvfb() {
+  return new Promise((resolve, reject) => {
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                       { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    xvfb.on('error', reject);
+    xvfb.stdio[3].once('data', (data) => resolve({ xvfb, display: ':' + String(data).trim() }));
+  });
+}
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitFor(check, what) {
+  for (let i = 0; i < 400; i++) {
+    if (await check())
+      return;
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+  throw new Error(`${what} did not happen`);
+}
+
+async function makeDriver() {
+  const url = pathToFileURL(pageFile).href;
+  // MiniBrowser saves downloads in the home folder: a fresh one per run.
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'mgx-webkit-'));
+  const { xvfb, display } = await startXvfb();
+  const port = await freePort();
+  const env = { ...process.env, DISPLAY: display, HOME: home, XDG_DOWNLOAD_DIR: home };
+  const server = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
+  let webdriver;
+  for (let i = 0; i < 100 && !webdriver; i++) {
+    try {
+      webdriver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
+        browserName: 'MiniBrowser',
+        'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
+      }).build();
+    } catch (error) {
+      if (i === 99)
+        throw error;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+  }
+  const script = (f, ...args) => webdriver.executeScript(`return (${f})(...arguments)`, ...args);
+
+  // Found by accessible name: the element that carries the name, checked for
+  // the name and role the engine computes. Kept: Abbrechen keeps the controls.
+  const found = new Map();
+  async function control(role, name) {
+    const key = `${role}:${name}`;
+    if (!found.has(key)) {
+      const element = await webdriver.findElement(By.css(`[aria-label="${name}"]`));
+      if ((await element.getAccessibleName()) !== name || (await element.getAriaRole()) !== role)
+        throw new Error(`no ${role} named "${name}"`);
+      found.set(key, element);
+    }
+    return found.get(key);
+  }
+
+  async function takeDownload() {
+    let done = [];
+    await waitFor(() => {
+      const names = fs.readdirSync(home, { withFileTypes: true }).filter((e) => e.isFile())
+        .map((e) => e.name);
+      done = names.filter((n) => /\.TXT$/i.test(n));
+      return done.length === 1 && names.length === done.length;
+    }, 'the download');
+    const file = path.join(home, done[0]);
+    let size = -1;
+    await waitFor(() => {
+      const now = fs.statSync(file).size;
+      const settled = now === size;
+      size = now;
+      return settled;
+    }, 'the end of the download');
+    const bytes = fs.readFileSync(file);
+    fs.rmSync(file);
+    return { bytes, name: done[0] };
+  }
+
+  let opened = false;
+  const driver = {
+    // The first case opens the page, every later one starts afresh with
+    // Abbrechen, as a treasurer would.
+    async open() {
+      if (!opened) {
+        await webdriver.get(url);
+        await waitFor(async () => (await script(inPage.pageState)).exports != null,
+                      'the start of the page');
+        opened = true;
+        return;
+      }
+      await (await control('button', names.cancel)).click();
+      await waitFor(() => script(inPage.isFresh), 'Abbrechen');
+    },
+    async chooseFiles(paths) {
+      await webdriver.findElement(By.css('input[type=file]')).sendKeys(paths.join('\n'));
+      await waitFor(async () => (await script(inPage.shown)).target !== '', 'the choice');
+    },
+    async setText(name, value) {
+      const box = await control('textbox', name);
+      await box.clear();
+      // A tab typed into the field would move the focus on; it is put in
+      // as pasted text would be.
+      if (value === '\t')
+        await script((e, v) => {
+          e.value = v;
+          e.dispatchEvent(new Event('input', { bubbles: true }));
+        }, box, value);
+      else if (value !== '')
+        await box.sendKeys(value);
+    },
+    async click(role, name) {
+      await (await control(role, name)).click();
+    },
+    openMessage: () => script(inPage.openMessage),
+    async answerMessage() {
+      await webdriver.findElement(By.css('dialog[open] button')).click();
+    },
+    pageState: () => script(inPage.pageState),
+    async pressOk() {
+      const before = (await driver.pageState()).exports;
+      await driver.click('button', names.ok);
+      const result = await watchExport(driver, before);
+      const got = result.outcome === 'completed' ? await takeDownload() : null;
+      const shown = await script(inPage.shown);
+      return { ...result, download: got && got.bytes, target: got ? got.name : shown.target,
+               note: shown.note };
+    },
+    async downloadWholeLines() {
+      await webdriver.findElement(By.css('#result a')).click();
+      return (await takeDownload()).bytes;
+    },
+    async requestsBeyondThePage() {
+      const resources = await script(inPage.resources);
+      return resources.filter((u) => !inPage.withinThePage(u, url));
+    },
+    fetchOutsideRefused: () => script(inPage.fetchOutside),
+    async close() {
+      await webdriver.quit();
+      server.kill();
+      xvfb.kill();
+      fs.rmSync(home, { recursive: true, force: true });
+    },
+  };
+  return driver;
+}
+
+describe('WebKitGTK', () => defineSuite({ test, before, after }, makeDriver));
