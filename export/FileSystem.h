@@ -67,7 +67,6 @@ struct TFileInfo {
 enum class TOpenMode {
     omRead,           // existing file, read only
     omReadAlongside,  // read only, beside a handle of our own that writes it
-    omWrite,          // write only; created when missing, never emptied here
     omWriteCreateNew, // write only; fails with EEXIST when the name exists, even
                       // as a link (which is not followed)
     omWriteExisting,  // write only; fails with ENOENT when the name is missing

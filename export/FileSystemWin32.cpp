@@ -133,7 +133,7 @@ THandle Open(const std::string& Path, TOpenMode Mode) {
         return NoHandle;
     }
     DWORD Access = GENERIC_WRITE;
-    DWORD Disposition = OPEN_ALWAYS;
+    DWORD Disposition = OPEN_EXISTING;
     DWORD Flags = FILE_ATTRIBUTE_NORMAL;
     // What the files the export reads are locked against: nobody writes them
     // while they are open.
@@ -148,8 +148,6 @@ THandle Open(const std::string& Path, TOpenMode Mode) {
         Disposition = OPEN_EXISTING;
         // Opens a folder too, so the reader can name it as one, as on POSIX.
         Flags |= FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN;
-        break;
-    case TOpenMode::omWrite:
         break;
     case TOpenMode::omWriteCreateNew:
         Disposition = CREATE_NEW;

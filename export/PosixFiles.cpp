@@ -78,9 +78,6 @@ THandle Open(const std::string& Path, TOpenMode Mode) {
     case TOpenMode::omReadAlongside:
         Flags |= O_RDONLY | O_NONBLOCK;
         break;
-    case TOpenMode::omWrite:
-        Flags |= O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY;
-        break;
     case TOpenMode::omWriteCreateNew:
         Flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
         break;

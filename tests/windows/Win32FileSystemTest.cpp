@@ -327,10 +327,10 @@ TEST_F(Win32Test, WindowsErrorsReadAsTheLinuxTexts) {
     };
     const TCase Cases[] = {
         {"fehlt.MGL", fsys::TOpenMode::omRead, ENOENT, "Datei nicht gefunden"},
-        {"fehlt\\neu.TXT", fsys::TOpenMode::omWrite, ENOENT, "Datei nicht gefunden"},
-        {"ordner.TXT", fsys::TOpenMode::omWrite, EISDIR,
+        {"fehlt\\neu.TXT", fsys::TOpenMode::omWriteCreateNew, ENOENT, "Datei nicht gefunden"},
+        {"ordner.TXT", fsys::TOpenMode::omWriteExisting, EISDIR,
          "Der Name bezeichnet einen Ordner, keine Datei"},
-        {"a<b.TXT", fsys::TOpenMode::omWrite, EINVAL, "Ungültiger Dateiname"},
+        {"a<b.TXT", fsys::TOpenMode::omWriteCreateNew, EINVAL, "Ungültiger Dateiname"},
         {"MITGLIED.MGL", fsys::TOpenMode::omWriteCreateNew, EEXIST, nullptr},
         {"fehlt.TXT", fsys::TOpenMode::omWriteExisting, ENOENT, "Datei nicht gefunden"},
     };
