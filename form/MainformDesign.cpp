@@ -1,6 +1,7 @@
 #include "MainformDesign.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 const TControlDesign& DesignOf(TControlId Id) {
@@ -46,6 +47,18 @@ bool IsRadio(TControlId Id) {
 }
 
 } // namespace
+
+TLayoutScale::TLayoutScale(int PixelsPerInch) noexcept
+    : FFactor(std::max(1.0, static_cast<double>(PixelsPerInch) / MainformDesign.PixelsPerInch)) {}
+
+void TLayoutScale::Require(int Size, int Room) noexcept {
+    if (Room > 0)
+        FFactor = std::max(FFactor, static_cast<double>(Size) / Room);
+}
+
+int ScaledPixels(int Pixels, double Factor) noexcept {
+    return static_cast<int>(std::lround(Pixels * Factor));
+}
 
 const TAccessibleText& AccessibleTextOf(TControlId Id) {
     return AccessibleTexts[static_cast<std::size_t>(Id)];

@@ -161,6 +161,26 @@ inline constexpr std::array<TControlDesign, 14> ControlDesigns{{
 // The glyphs of the two BitBtns are square pictures of this size.
 inline constexpr int GlyphDesignSize = 18;
 
+// How much the layout grows on a screen: by the screen's pixels per inch over
+// the layout's, never below 1 (a coarser screen keeps the layout's pixels
+// rather than shrink every caption), and further wherever a caption needs
+// more room than its rectangle gives, so that none is cut.
+class TLayoutScale {
+public:
+    explicit TLayoutScale(int PixelsPerInch) noexcept;
+    // Size pixels of drawn caption (with its box, glyph or frame) must fit
+    // into Room pixels of the layout.
+    void Require(int Size, int Room) noexcept;
+    double Factor() const noexcept { return FFactor; }
+
+private:
+    double FFactor;
+};
+
+// A length of the layout on the screen: Pixels times the layout's factor, to
+// the nearest whole pixel.
+int ScaledPixels(int Pixels, double Factor) noexcept;
+
 const TControlDesign& DesignOf(TControlId Id);
 
 // The keyboard's tab order over every control that takes the focus. The

@@ -1,64 +1,74 @@
 #include "Glyphs.h"
 
+#include "GlyphDesign.h"
+
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
-#include <functional>
+#include <optional>
 
 namespace {
 
-using TShape = std::function<void(QPainter&)>;
+QColor ColourOf(const TGlyphColour& Colour) {
+    return QColor(Colour.Red, Colour.Green, Colour.Blue);
+}
+
+// The strokes as one path, so that one going on from the last one's end is
+// joined to it.
+QPainterPath PathOf(const TGlyphDesign& Design) {
+    QPainterPath Path;
+    std::optional<TGlyphPoint> End;
+    for (const TGlyphStroke& Stroke : Design.Strokes) {
+        if (Stroke.From != End)
+            Path.moveTo(Stroke.From.X, Stroke.From.Y);
+        Path.lineTo(Stroke.To.X, Stroke.To.Y);
+        End = Stroke.To;
+    }
+    return Path;
+}
 
 // Ratio: device pixels per pixel of the glyph, so a finer screen gets a
 // picture drawn for it rather than one blown up.
-QImage Draw(const TShape& Shape, const QColor& Colour, int Ratio, QPoint Offset = {}) {
-    QImage Image(GlyphSize * Ratio, GlyphSize * Ratio, QImage::Format_ARGB32_Premultiplied);
+QImage Draw(const TGlyphDesign& Design, const QColor& Colour, int Ratio, QPointF Offset = {}) {
+    QImage Image(GlyphDesignSize * Ratio, GlyphDesignSize * Ratio,
+                 QImage::Format_ARGB32_Premultiplied);
     Image.setDevicePixelRatio(Ratio);
     Image.fill(Qt::transparent);
     QPainter Painter(&Image);
     Painter.setRenderHint(QPainter::Antialiasing);
     Painter.translate(Offset);
-    Painter.setPen(QPen(Colour, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    Shape(Painter);
+    Painter.setPen(QPen(Colour, Design.StrokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    Painter.drawPath(PathOf(Design));
     return Image;
 }
 
-// A disabled glyph the way the classic toolkit greys it: the shape in grey
-// with a white shadow below right, so it looks engraved.
-QImage Greyed(const TShape& Shape, int Ratio) {
-    QImage Image = Draw(Shape, Qt::white, Ratio, QPoint(1, 1));
+QImage Greyed(const TGlyphDesign& Design, int Ratio) {
+    QImage Image = Draw(Design, ColourOf(GreyedGlyphShadow), Ratio,
+                        QPointF(GreyedGlyphShadowOffset, GreyedGlyphShadowOffset));
     QPainter Painter(&Image);
-    Painter.drawImage(0, 0, Draw(Shape, QColor(0x80, 0x80, 0x80), Ratio));
+    Painter.drawImage(0, 0, Draw(Design, ColourOf(GreyedGlyphColour), Ratio));
     return Image;
 }
 
-QIcon Glyph(const TShape& Shape, const QColor& Colour) {
+QIcon Glyph(const TGlyphDesign& Design) {
     QIcon Icon;
     for (const int Ratio : {1, 2, 3}) {
-        Icon.addPixmap(QPixmap::fromImage(Draw(Shape, Colour, Ratio)), QIcon::Normal);
-        Icon.addPixmap(QPixmap::fromImage(Greyed(Shape, Ratio)), QIcon::Disabled);
+        Icon.addPixmap(QPixmap::fromImage(Draw(Design, ColourOf(Design.Colour), Ratio)),
+                       QIcon::Normal);
+        Icon.addPixmap(QPixmap::fromImage(Greyed(Design, Ratio)), QIcon::Disabled);
     }
     return Icon;
-}
-
-void CheckMark(QPainter& Painter) {
-    const QPointF Points[] = {{3.5, 9.5}, {7.0, 13.5}, {14.5, 4.0}};
-    Painter.drawPolyline(Points, 3);
-}
-
-void Cross(QPainter& Painter) {
-    Painter.drawLine(QPointF(4.5, 4.5), QPointF(13.5, 13.5));
-    Painter.drawLine(QPointF(13.5, 4.5), QPointF(4.5, 13.5));
 }
 
 } // namespace
 
 QIcon OkGlyph() {
-    return Glyph(CheckMark, QColor(0x00, 0x80, 0x00));
+    return Glyph(OKGlyphDesign);
 }
 
 QIcon CancelGlyph() {
-    return Glyph(Cross, QColor(0xc0, 0x00, 0x00));
+    return Glyph(CancelGlyphDesign);
 }
 
 QImage ProgramIconImage(int Size) {

@@ -4,9 +4,9 @@
 
 #include <QIcon>
 
-// 18 x 18 pixels, with a greyed picture for the disabled button; drawn also
-// for screens of two and three device pixels per pixel.
-constexpr int GlyphSize = 18;
+// GlyphDesignSize pixels square, as GlyphDesign.h describes them, with a
+// greyed picture for the disabled button; drawn also for screens of two and
+// three device pixels per pixel.
 QIcon OkGlyph();
 QIcon CancelGlyph();
 

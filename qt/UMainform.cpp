@@ -4,6 +4,7 @@
 #include "FileOpenDialog.h"
 #include "FormFonts.h"
 #include "Glyphs.h"
+#include "MainformBinding.h"
 #include "QtMessageBox.h"
 #include "WindowFrame.h"
 
@@ -14,8 +15,6 @@
 #include <QMimeData>
 #include <QShowEvent>
 #include <QUrl>
-#include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace {
@@ -155,39 +154,33 @@ std::optional<TControlId> TMainform::IdOf(const QWidget* Widget) const {
 
 void TMainform::BindControls() {
     // The user's edits go to the model as they happen.
-    const std::pair<QLineEdit*, std::string TMainformModel::*> Edits[] = {
-        {&Edit1, &TMainformModel::Edit1},
-        {&Edit2, &TMainformModel::Edit2},
-        {&Edit3, &TMainformModel::Edit3}};
-    for (const auto& [Edit, Field] : Edits)
-        connect(Edit, &QLineEdit::textChanged, this,
-                [this, Field](const QString& Text) { FModel.*Field = Text.toStdString(); });
-    const std::pair<QCheckBox*, bool TMainformModel::*> Boxes[] = {
-        {&CheckBox1, &TMainformModel::CheckBox1},
-        {&CheckBox2, &TMainformModel::CheckBox2},
-        {&CheckBox3, &TMainformModel::CheckBox3}};
-    for (const auto& [Box, Field] : Boxes)
-        connect(Box, &QCheckBox::toggled, this,
-                [this, Field](bool Ticked) { FModel.*Field = Ticked; });
-    for (const TControlId Id : {TControlId::ciRadioButton1, TControlId::ciRadioButton2})
-        connect(static_cast<QRadioButton*>(Control(Id)), &QRadioButton::toggled, this,
-                [this, Id](bool Selected) {
-                    if (Selected)
-                        FModel.Select(Id);
-                });
+    for (const TControlBinding& Binding : ControlBindings) {
+        QWidget* Widget = Control(Binding.Id);
+        if (Binding.Text)
+            connect(static_cast<QLineEdit*>(Widget), &QLineEdit::textChanged, this,
+                    [this, Field = Binding.Text](const QString& Text) {
+                        FModel.*Field = Text.toStdString();
+                    });
+        else
+            connect(static_cast<QAbstractButton*>(Widget), &QAbstractButton::toggled, this,
+                    [this, &Binding](bool Tick) { SetTicked(FModel, Binding, Tick); });
+    }
 }
 
 void TMainform::ShowModel() {
-    // Only what differs, so an edit keeps its cursor and selection.
-    const std::pair<QLineEdit*, const std::string*> Edits[] = {
-        {&Edit1, &FModel.Edit1}, {&Edit2, &FModel.Edit2}, {&Edit3, &FModel.Edit3}};
-    for (const auto& [Edit, Text] : Edits)
-        if (const QString Shown = QString::fromStdString(*Text); Edit->text() != Shown)
-            Edit->setText(Shown);
-    (FModel.RadioButton1() ? RadioButton1 : RadioButton2).setChecked(true);
-    CheckBox1.setChecked(FModel.CheckBox1);
-    CheckBox2.setChecked(FModel.CheckBox2);
-    CheckBox3.setChecked(FModel.CheckBox3);
+    for (const TControlBinding& Binding : ControlBindings) {
+        QWidget* Widget = Control(Binding.Id);
+        if (Binding.Text) {
+            // Only what differs, so an edit keeps its cursor and selection.
+            auto* Edit = static_cast<QLineEdit*>(Widget);
+            if (const QString Shown = QString::fromStdString(FModel.*Binding.Text);
+                Edit->text() != Shown)
+                Edit->setText(Shown);
+        } else if (const bool Tick = Ticked(FModel, Binding); Tick || Binding.Flag) {
+            // A radio button is cleared by ticking its partner, never itself.
+            static_cast<QAbstractButton*>(Widget)->setChecked(Tick);
+        }
+    }
 }
 
 void TMainform::SetAccessibleTexts() {
@@ -293,11 +286,8 @@ QRect TMainform::DesignRect(const QWidget* Control) const {
 }
 
 double TMainform::NeededScale() const {
-    double Needed =
-        std::max(1.0, logicalDpiY() / static_cast<double>(MainformDesign.PixelsPerInch));
-    auto Require = [&Needed](int Width, int Room) {
-        Needed = std::max(Needed, static_cast<double>(Width) / Room);
-    };
+    TLayoutScale Needed(logicalDpiY());
+    auto Require = [&Needed](int Width, int Room) { Needed.Require(Width, Room); };
     for (const TAccelLabel* Label : {&Label1, &Label2, &Label3})
         Require(Label->fontMetrics().horizontalAdvance(Label->DisplayText()),
                 DesignRect(Label).width());
@@ -313,7 +303,7 @@ double TMainform::NeededScale() const {
     }
     const int TextHeight = fontMetrics().height();
     Require(TextHeight, DesignRect(&Label1).height());
-    return Needed;
+    return Needed.Factor();
 }
 
 void TMainform::ApplyFonts(const QFont& Font, const QFont& ButtonFont) {
@@ -324,7 +314,7 @@ void TMainform::ApplyFonts(const QFont& Font, const QFont& ButtonFont) {
 }
 
 void TMainform::PlaceControls() {
-    auto Scaled = [this](int Value) { return static_cast<int>(std::lround(Value * FScale)); };
+    auto Scaled = [this](int Value) { return ScaledPixels(Value, FScale); };
     for (const TControlDesign& Design : ControlDesigns)
         Control(Design.Id)->setGeometry(Scaled(Design.Rect.Left), Scaled(Design.Rect.Top),
                                         Scaled(Design.Rect.Width), Scaled(Design.Rect.Height));

@@ -1,22 +1,16 @@
 #include "Glyphs.h"
 
+#include "GlyphDesign.h"
+
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace {
 
-struct TPoint {
-    double X, Y;
-};
-struct TStroke {
-    TPoint From, To;
-};
-
-// Distance of P from the segment S.
-double Distance(TPoint P, const TStroke& S) {
+// Distance of P from the stroke S, in units of the grid.
+double Distance(TGlyphPoint P, const TGlyphStroke& S) {
     const double DX = S.To.X - S.From.X, DY = S.To.Y - S.From.Y;
     const double Length2 = DX * DX + DY * DY;
     double T = ((P.X - S.From.X) * DX + (P.Y - S.From.Y) * DY) / Length2;
@@ -25,21 +19,16 @@ double Distance(TPoint P, const TStroke& S) {
     return std::sqrt(NX * NX + NY * NY);
 }
 
-// The strokes on the 18 × 18 grid the glyphs are laid out on.
-constexpr std::array<TStroke, 2> CheckStrokes{
-    {{{3.5, 9.5}, {7.0, 13.0}}, {{7.0, 13.0}, {14.5, 4.5}}}};
-constexpr std::array<TStroke, 2> CrossStrokes{
-    {{{4.5, 4.5}, {13.5, 13.5}}, {{13.5, 4.5}, {4.5, 13.5}}}};
-constexpr double Grid = 18.0;
-constexpr double StrokeWidth = 2.6;
-
 } // namespace
 
 TIconHandle MakeGlyph(TControlKind Kind, int Size) {
-    const bool OK = Kind == TControlKind::ckBitBtnOK;
-    const auto& Strokes = OK ? CheckStrokes : CrossStrokes;
-    // Blue, green, red as a DIB stores them.
-    const std::uint32_t Colour = OK ? 0x008000u : 0xC80000u;
+    const TGlyphDesign* Design = GlyphDesignOf(Kind);
+    if (!Design)
+        return nullptr;
+    // Red, green, blue as the masks below place them.
+    const std::uint32_t Colour = std::uint32_t{Design->Colour.Red} << 16 |
+                                 std::uint32_t{Design->Colour.Green} << 8 | Design->Colour.Blue;
+    const double Grid = GlyphDesignSize;
     const double Scale = Size / Grid;
 
     BITMAPV5HEADER Header{};
@@ -63,12 +52,13 @@ TIconHandle MakeGlyph(TControlKind Kind, int Size) {
     auto* Pixels = static_cast<std::uint32_t*>(Bits);
     for (int Y = 0; Y < Size; ++Y)
         for (int X = 0; X < Size; ++X) {
-            const TPoint Centre{(X + 0.5) / Scale, (Y + 0.5) / Scale};
+            const TGlyphPoint Centre{(X + 0.5) / Scale, (Y + 0.5) / Scale};
             double Nearest = Grid;
-            for (const TStroke& S : Strokes)
+            for (const TGlyphStroke& S : Design->Strokes)
                 Nearest = std::min(Nearest, Distance(Centre, S));
             // Coverage of the pixel, one pixel of soft edge.
-            const double Cover = std::clamp((StrokeWidth / 2 - Nearest) * Scale + 0.5, 0.0, 1.0);
+            const double Cover =
+                std::clamp((Design->StrokeWidth / 2 - Nearest) * Scale + 0.5, 0.0, 1.0);
             const auto Alpha = static_cast<std::uint32_t>(std::lround(Cover * 255));
             Pixels[Y * Size + X] = Alpha ? (Alpha << 24) | Colour : 0;
         }

@@ -1,5 +1,5 @@
-// The pictures on the OK and Abbrechen buttons: a green check mark and a red
-// cross, drawn here so the program carries no picture files.
+// The pictures on the OK and Abbrechen buttons, drawn here from their
+// description (GlyphDesign.h), so the program carries no picture files.
 #pragma once
 
 #include "Handles.h"

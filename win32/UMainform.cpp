@@ -1,12 +1,12 @@
 #include "UMainform.h"
 
 #include "Glyphs.h"
+#include "MainformBinding.h"
+#include "ResourceIds.h"
 #include "Utf16.h"
 
 #include <commctrl.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cwctype>
@@ -52,6 +52,14 @@ TFontHandle MakeFont(const TFontDesign& Design, int PixelsPerInch) {
                                    FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                    DEFAULT_PITCH | FF_DONTCARE, Utf8ToUtf16(Design.Name).c_str()));
+}
+
+// The program icon at the size a system metric names (SM_CXICON or
+// SM_CXSMICON), drawn for it from the largest fitting picture.
+TIconHandle ProgramIcon(HINSTANCE Instance, int WidthMetric, int HeightMetric) {
+    return TIconHandle(static_cast<HICON>(LoadImageW(Instance, MAKEINTRESOURCEW(MGX_PROGRAM_ICON),
+                                                     IMAGE_ICON, GetSystemMetrics(WidthMetric),
+                                                     GetSystemMetrics(HeightMetric), 0)));
 }
 
 // A caption as drawn, without the blanks at its end, which draw nothing and
@@ -111,7 +119,7 @@ HWND TMainform::Control(TControlId Id) const noexcept {
 }
 
 int TMainform::Scale(int Pixels) const noexcept {
-    return static_cast<int>(std::lround(Pixels * FScale));
+    return ScaledPixels(Pixels, FScale);
 }
 
 int TMainform::GlyphSize() const noexcept {
@@ -119,10 +127,8 @@ int TMainform::GlyphSize() const noexcept {
 }
 
 double TMainform::NeededScale() const {
-    double Needed = static_cast<double>(FPixelsPerInch) / MainformDesign.PixelsPerInch;
-    auto Require = [&Needed](int Width, int Room) {
-        Needed = std::max(Needed, static_cast<double>(Width) / Room);
-    };
+    TLayoutScale Needed(FPixelsPerInch);
+    auto Require = [&Needed](int Width, int Room) { Needed.Require(Width, Room); };
     HDC Canvas = GetDC(FHandle);
     const HGDIOBJ Before = GetCurrentObject(Canvas, OBJ_FONT);
     // Push buttons draw inside a frame of two edges on either side.
@@ -164,7 +170,7 @@ double TMainform::NeededScale() const {
     }
     SelectObject(Canvas, Before);
     ReleaseDC(FHandle, Canvas);
-    return Needed;
+    return Needed.Factor();
 }
 
 INT_PTR CALLBACK TMainform::DialogProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
@@ -238,6 +244,14 @@ void TMainform::CreateControls() {
     FScale = NeededScale();
 
     SetWindowTextW(FHandle, Utf8ToUtf16(MainformDesign.Caption).c_str());
+    // The program icon for the task bar and Alt+Tab (big) and the title bar
+    // (small): a dialog of the system's class has none of its own, and the
+    // task bar would show the system's default.
+    const auto Instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(FHandle, GWLP_HINSTANCE));
+    FBigIcon = ProgramIcon(Instance, SM_CXICON, SM_CYICON);
+    FSmallIcon = ProgramIcon(Instance, SM_CXSMICON, SM_CYSMICON);
+    SendMessageW(FHandle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FBigIcon.get()));
+    SendMessageW(FHandle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(FSmallIcon.get()));
     SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFormFont.get()), FALSE);
     // Labels take no focus, so they may come first; after them the
     // controls in tab order, which is the order Tab walks.
@@ -321,31 +335,24 @@ void TMainform::Show(int CmdShow) {
 }
 
 void TMainform::ReadControls() {
-    FModel.Edit1 = Utf16ToUtf8(WindowText(Control(TControlId::ciEdit1)));
-    FModel.Edit2 = Utf16ToUtf8(WindowText(Control(TControlId::ciEdit2)));
-    FModel.Edit3 = Utf16ToUtf8(WindowText(Control(TControlId::ciEdit3)));
-    const auto Checked = [this](TControlId Id) {
-        return SendMessageW(Control(Id), BM_GETCHECK, 0, 0) == BST_CHECKED;
-    };
-    FModel.CheckBox1 = Checked(TControlId::ciCheckBox1);
-    FModel.CheckBox2 = Checked(TControlId::ciCheckBox2);
-    FModel.CheckBox3 = Checked(TControlId::ciCheckBox3);
-    FModel.Select(Checked(TControlId::ciRadioButton1) ? TControlId::ciRadioButton1
-                                                      : TControlId::ciRadioButton2);
+    for (const TControlBinding& Binding : ControlBindings) {
+        HWND Window = Control(Binding.Id);
+        if (Binding.Text)
+            FModel.*Binding.Text = Utf16ToUtf8(WindowText(Window));
+        else
+            SetTicked(FModel, Binding, SendMessageW(Window, BM_GETCHECK, 0, 0) == BST_CHECKED);
+    }
 }
 
 void TMainform::ShowModel() {
-    SetText(Control(TControlId::ciEdit1), FModel.Edit1);
-    SetText(Control(TControlId::ciEdit2), FModel.Edit2);
-    SetText(Control(TControlId::ciEdit3), FModel.Edit3);
-    const auto Check = [this](TControlId Id, bool Checked) {
-        SendMessageW(Control(Id), BM_SETCHECK, Checked ? BST_CHECKED : BST_UNCHECKED, 0);
-    };
-    Check(TControlId::ciCheckBox1, FModel.CheckBox1);
-    Check(TControlId::ciCheckBox2, FModel.CheckBox2);
-    Check(TControlId::ciCheckBox3, FModel.CheckBox3);
-    Check(TControlId::ciRadioButton1, FModel.RadioButton1());
-    Check(TControlId::ciRadioButton2, FModel.RadioButton2());
+    for (const TControlBinding& Binding : ControlBindings) {
+        HWND Window = Control(Binding.Id);
+        if (Binding.Text)
+            SetText(Window, FModel.*Binding.Text);
+        else
+            SendMessageW(Window, BM_SETCHECK, Ticked(FModel, Binding) ? BST_CHECKED : BST_UNCHECKED,
+                         0);
+    }
     UpdateRadioTabStop();
 }
 

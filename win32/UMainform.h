@@ -30,9 +30,9 @@ public:
     HWND Handle() const noexcept { return FHandle; }
     HWND Control(TControlId Id) const noexcept;
     int PixelsPerInch() const noexcept { return FPixelsPerInch; }
-    // What the layout's rectangles and client area are multiplied by: the
-    // pixels per inch over 96, or more where the fonts are wider than the
-    // layout's, so that no caption is cut.
+    // What the layout's rectangles and client area are multiplied by
+    // (TLayoutScale): the pixels per inch over 96, at least 1, or more where
+    // the fonts are wider than the layout's, so that no caption is cut.
     double LayoutScale() const noexcept { return FScale; }
 
     // The control ID a control is created with: OK and Abbrechen are the
@@ -60,8 +60,11 @@ private:
     TFontHandle FButton1Font;
     TIconHandle FOKGlyph;
     TIconHandle FCancelGlyph;
+    TIconHandle FBigIcon;
+    TIconHandle FSmallIcon;
     std::array<HWND, ControlDesigns.size()> FControls{};
-    // Last so that the window goes before the fonts and glyphs it shows.
+    // Last so that the window goes before the fonts, glyphs and icons it
+    // shows.
     HWND FHandle = nullptr;
     TWindowHandle FWindow;
 };

@@ -7,8 +7,10 @@
 #include "FakeOpenDialog.h"
 #include "FileOpenDialog.h"
 #include "FormFonts.h"
+#include "GlyphDesign.h"
 #include "Glyphs.h"
 #include "InOutError.h"
+#include "MainformBinding.h"
 #include "MessageBoxLog.h"
 #include "QtMessageBox.h"
 #include "TextExport.h"
@@ -186,54 +188,42 @@ private slots:
         for (QObject* Child : Form->children())
             if (Child->isWidgetType())
                 Declared << Child->objectName();
-        QCOMPARE(Declared,
-                 QStringList({"Edit1", "Label1", "Button1", "Label2", "Edit2", "RadioButton1",
-                              "RadioButton2", "Label3", "Edit3", "CheckBox1", "BitBtn1", "BitBtn2",
-                              "CheckBox2", "CheckBox3"}));
+        QStringList Laid;
+        for (const TControlDesign& Design : ControlDesigns)
+            Laid << QString::fromUtf8(Design.Name);
+        QCOMPARE(Declared, Laid);
     }
 
+    // Every control as laid out, walked from the layout itself: at 96 pixels
+    // per inch with "MS Sans Serif" its rectangle unscaled, and its caption,
+    // or for an edit the form's text at start.
     void layout_data() {
-        QTest::addColumn<QRect>("rect");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("Label1") << QRect(16, 16, 76, 13) << "&Mitglieder-Datei:";
-        QTest::newRow("Edit1") << QRect(96, 13, 241, 21) << "";
-        QTest::newRow("Button1") << QRect(338, 13, 23, 21)
-                                 << QString::fromUtf8("\u2022\u2022\u2022");
-        QTest::newRow("Label2") << QRect(16, 45, 48, 13) << "&Ziel-Datei:";
-        QTest::newRow("Edit2") << QRect(96, 40, 265, 21) << "";
-        QTest::newRow("Label3") << QRect(16, 72, 118, 13)
-                                << QString::fromUtf8("Trennzeichen für Felder: ");
-        QTest::newRow("Edit3") << QRect(137, 69, 24, 21) << ";";
-        QTest::newRow("RadioButton1")
-            << QRect(16, 96, 345, 17)
-            << "Feldbeschriftungen in erster Zeile der Textdatei, danach die Daten.";
-        QTest::newRow("RadioButton2") << QRect(16, 112, 345, 17) << "Nur die Daten exportieren.";
-        QTest::newRow("CheckBox2")
-            << QRect(16, 144, 345, 17)
-            << "Beitragssatz (Bezeichnung) mit exportieren. (ab Version 4.2)";
-        QTest::newRow("CheckBox3")
-            << QRect(16, 160, 345, 17) << "Beitragssatz (Betrag) mit exportieren. (ab Version 4.2)";
-        QTest::newRow("CheckBox1")
-            << QRect(16, 176, 345, 17)
-            << QString::fromUtf8("\"Bezahlt\"-Spalte (für Beiträge) mit exportieren.");
-        QTest::newRow("BitBtn1") << QRect(92, 208, 81, 25) << "OK";
-        QTest::newRow("BitBtn2") << QRect(196, 208, 89, 25) << "Abbrechen";
+        QTest::addColumn<int>("id");
+        for (const TControlDesign& Design : ControlDesigns)
+            QTest::newRow(Design.Name) << static_cast<int>(Design.Id);
     }
     void layout() {
-        QFETCH(QRect, rect);
-        QFETCH(QString, text);
-        QWidget* Found = Control(QTest::currentDataTag());
+        QFETCH(int, id);
+        const TControlDesign& Design = DesignOf(static_cast<TControlId>(id));
+        QWidget* Found = Control(QString::fromUtf8(Design.Name));
         QVERIFY(Found);
-        QCOMPARE(Found->geometry(), rect);
-        QCOMPARE(ControlText(Found), text);
+        const TDesignRect& R = Design.Rect;
+        QCOMPARE(Found->geometry(), QRect(R.Left, R.Top, R.Width, R.Height));
+        QString Text;
+        if (Design.Caption)
+            Text = QString::fromUtf8(Design.Caption);
+        for (const TControlBinding& Binding : ControlBindings)
+            if (Binding.Id == Design.Id && Binding.Text)
+                Text = QString::fromStdString(Form->Model().*Binding.Text);
+        QCOMPARE(ControlText(Found), Text);
     }
 
     // With "MS Sans Serif" the layout's own widths come out: the label of
     // the separator is as wide as its text.
     void labelWidthsMatchFont() {
-        QCOMPARE(Form->Label3.fontMetrics().horizontalAdvance(Form->Label3.DisplayText()), 118);
-        QCOMPARE(Form->Label1.fontMetrics().horizontalAdvance(Form->Label1.DisplayText()), 76);
-        QCOMPARE(Form->Label2.fontMetrics().horizontalAdvance(Form->Label2.DisplayText()), 48);
+        for (const TAccelLabel* Label : {&Form->Label1, &Form->Label2, &Form->Label3})
+            QCOMPARE(Label->fontMetrics().horizontalAdvance(Label->DisplayText()),
+                     Form->DesignRect(Label).width());
     }
 
     void glyphs_data() {
@@ -272,6 +262,50 @@ private slots:
         QVERIFY2(Coloured >= 20, "the glyph is not in its colour");
         QVERIFY2(InkWhenDisabled >= 20, "no greyed glyph");
         QCOMPARE(ColouredWhenDisabled, 0);
+    }
+
+    // The glyphs as GlyphDesign.h describes them, at every ratio they are
+    // drawn for: the ink lies on each stroke, and where it covers a pixel
+    // whole it has the glyph's colour exactly.
+    void glyphsFromTheirDescription_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("OK") << "BitBtn1";
+        QTest::newRow("Abbrechen") << "BitBtn2";
+    }
+    void glyphsFromTheirDescription() {
+        QFETCH(QString, button);
+        auto* Button = qobject_cast<QPushButton*>(Control(button));
+        QVERIFY(Button);
+        const TGlyphDesign* Design = nullptr;
+        for (const TControlDesign& Control : ControlDesigns)
+            if (button == QString::fromUtf8(Control.Name))
+                Design = GlyphDesignOf(Control.Kind);
+        QVERIFY(Design);
+        const QColor Colour(Design->Colour.Red, Design->Colour.Green, Design->Colour.Blue);
+        for (const int Ratio : {1, 2, 3}) {
+            const int Size = GlyphDesignSize * Ratio;
+            const QImage Image = Button->icon()
+                                     .pixmap(QSize(Size, Size))
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(Image.size(), QSize(Size, Size));
+            int Whole = 0;
+            for (int Y = 0; Y < Size; ++Y)
+                for (int X = 0; X < Size; ++X)
+                    if (qAlpha(Image.pixel(X, Y)) == 255) {
+                        ++Whole;
+                        QCOMPARE(Image.pixelColor(X, Y), Colour);
+                    }
+            QVERIFY(Whole > 0);
+            for (const TGlyphStroke& Stroke : Design->Strokes)
+                for (const double T : {0.0, 0.5, 1.0}) {
+                    const double X = Stroke.From.X + T * (Stroke.To.X - Stroke.From.X);
+                    const double Y = Stroke.From.Y + T * (Stroke.To.Y - Stroke.From.Y);
+                    QVERIFY2(qAlpha(Image.pixel(static_cast<int>(X * Ratio),
+                                                static_cast<int>(Y * Ratio))) > 200,
+                             qPrintable(QString("%1,%2 at %3x").arg(X).arg(Y).arg(Ratio)));
+                }
+        }
     }
 
     // Every caption fits its control, with the laid-out font and with the

@@ -4,11 +4,13 @@
 // program's loop. Messages and the file dialog are stand-ins, so nothing
 // waits for a person.
 #include "FakeOpenDialog.h"
+#include "GlyphDesign.h"
 #include "InOutError.h"
 #include "MainformDesign.h"
 #include "MessageBoxLog.h"
 #include "MessageBoxWin32.h"
 #include "OpenDialogWin32.h"
+#include "ResourceIds.h"
 #include "UMainform.h"
 #include "Utf16.h"
 
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +100,40 @@ int DrawnWidth(HWND Window, const TControlDesign& Design) {
         break;
     }
     return Width;
+}
+
+// An icon's picture: its size and its pixels, blue, green, red and alpha,
+// top row first.
+struct TIconPicture {
+    int Width = 0, Height = 0;
+    std::vector<std::uint32_t> Pixels;
+    friend bool operator==(const TIconPicture&, const TIconPicture&) = default;
+};
+
+TIconPicture PictureOf(HICON Icon) {
+    TIconPicture Picture;
+    ICONINFO Info{};
+    if (!GetIconInfo(Icon, &Info))
+        return Picture;
+    BITMAP Bits{};
+    GetObjectW(Info.hbmColor, sizeof Bits, &Bits);
+    Picture.Width = Bits.bmWidth;
+    Picture.Height = Bits.bmHeight;
+    Picture.Pixels.resize(static_cast<std::size_t>(Bits.bmWidth) * Bits.bmHeight);
+    BITMAPINFO Format{};
+    Format.bmiHeader.biSize = sizeof Format.bmiHeader;
+    Format.bmiHeader.biWidth = Bits.bmWidth;
+    Format.bmiHeader.biHeight = -Bits.bmHeight;
+    Format.bmiHeader.biPlanes = 1;
+    Format.bmiHeader.biBitCount = 32;
+    Format.bmiHeader.biCompression = BI_RGB;
+    HDC Screen = GetDC(nullptr);
+    GetDIBits(Screen, Info.hbmColor, 0, static_cast<UINT>(Bits.bmHeight), Picture.Pixels.data(),
+              &Format, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, Screen);
+    DeleteObject(Info.hbmColor);
+    DeleteObject(Info.hbmMask);
+    return Picture;
 }
 
 class Win32Mainform : public testing::Test {
@@ -251,6 +288,38 @@ TEST_F(Win32Mainform, EveryControlAsLaidOut) {
     EXPECT_EQ(TextOf(Control(TControlId::ciButton1)), L"\u2022\u2022\u2022");
 }
 
+// The task bar and Alt+Tab show the window's big icon, the title bar its
+// small one: both are the program's own from its resources, each at the size
+// Windows asks for, where a window without them gets the system's default.
+TEST_F(Win32Mainform, ProgramIconForTaskBarAndTitleBar) {
+    const struct {
+        WPARAM Which;
+        int WidthMetric, HeightMetric;
+        const char* Name;
+    } Cases[] = {{ICON_BIG, SM_CXICON, SM_CYICON, "ICON_BIG"},
+                 {ICON_SMALL, SM_CXSMICON, SM_CYSMICON, "ICON_SMALL"}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        auto* Shown =
+            reinterpret_cast<HICON>(SendMessageW(Form->Handle(), WM_GETICON, Case.Which, 0));
+        ASSERT_TRUE(Shown);
+        const int Width = GetSystemMetrics(Case.WidthMetric);
+        const int Height = GetSystemMetrics(Case.HeightMetric);
+        auto* Own = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
+                                                  MAKEINTRESOURCEW(MGX_PROGRAM_ICON), IMAGE_ICON,
+                                                  Width, Height, 0));
+        ASSERT_TRUE(Own);
+        const TIconPicture Expected = PictureOf(Own);
+        DestroyIcon(Own);
+        EXPECT_EQ(Expected.Width, Width);
+        EXPECT_EQ(Expected.Height, Height);
+        // The resource's picture is drawn, not empty.
+        EXPECT_TRUE(std::any_of(Expected.Pixels.begin(), Expected.Pixels.end(),
+                                [](std::uint32_t Pixel) { return Pixel >> 24 != 0; }));
+        EXPECT_TRUE(PictureOf(Shown) == Expected);
+    }
+}
+
 // Windows' fonts differ from the layout's in width (Wine's "MS Sans Serif"
 // is wider, and more so at 150 %): no caption may be cut at its control's
 // edge, and no label's line at its foot. The layout grows just as much as
@@ -319,6 +388,39 @@ TEST_F(Win32Mainform, GlyphsBesideTheText) {
         DeleteObject(Info.hbmMask);
         // A picture only, not instead of the text.
         EXPECT_EQ(StyleOf(Control(Id)) & (BS_ICON | BS_BITMAP), 0);
+    }
+}
+
+// The glyphs as GlyphDesign.h describes them, at the size of the screen:
+// ink on each stroke, and where it covers a pixel whole, the glyph's colour
+// exactly.
+TEST_F(Win32Mainform, GlyphsFromTheirDescription) {
+    for (const auto Id : {TControlId::ciBitBtn1, TControlId::ciBitBtn2}) {
+        SCOPED_TRACE(DesignOf(Id).Name);
+        const TGlyphDesign* Design = GlyphDesignOf(DesignOf(Id).Kind);
+        ASSERT_TRUE(Design);
+        const TIconPicture Picture = PictureOf(
+            reinterpret_cast<HICON>(SendMessageW(Control(Id), BM_GETIMAGE, IMAGE_ICON, 0)));
+        ASSERT_GT(Picture.Width, 0);
+        const std::uint32_t Colour = std::uint32_t{Design->Colour.Red} << 16 |
+                                     std::uint32_t{Design->Colour.Green} << 8 | Design->Colour.Blue;
+        int Whole = 0;
+        for (const std::uint32_t Pixel : Picture.Pixels)
+            if (Pixel >> 24 == 0xFF) {
+                ++Whole;
+                EXPECT_EQ(Pixel & 0xFFFFFF, Colour) << std::hex << Pixel;
+            }
+        EXPECT_GT(Whole, 0);
+        const double Scale = static_cast<double>(Picture.Width) / GlyphDesignSize;
+        for (const TGlyphStroke& Stroke : Design->Strokes)
+            for (const double T : {0.0, 0.5, 1.0}) {
+                const double X = Stroke.From.X + T * (Stroke.To.X - Stroke.From.X);
+                const double Y = Stroke.From.Y + T * (Stroke.To.Y - Stroke.From.Y);
+                const auto Column = static_cast<std::size_t>(X * Scale);
+                const auto Row = static_cast<std::size_t>(Y * Scale);
+                EXPECT_GT(Picture.Pixels[Row * Picture.Width + Column] >> 24, 200u)
+                    << X << "," << Y;
+            }
     }
 }
 
