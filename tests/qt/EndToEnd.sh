@@ -9,6 +9,7 @@
 #     menu entry pass it: Enter writes it beside the file with ".TXT" added.
 # Usage: EndToEnd.sh PROGRAM CLI EXAMPLES_FOLDER
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/../support/Scenario.sh"
 program=$(realpath "$1")
 cli=$(realpath "$2")
 examples=$(realpath "$3")
@@ -28,7 +29,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FEHLER / FAIL: $*" >&2; exit 1; }
 
 # A window manager, as on a desktop; the test also runs without one. IceWM
 # obeys the window's Motif hints, so it shows whether they are obeyed too.
@@ -48,15 +48,6 @@ if [ -n "$wm" ]; then
     sleep 0.1
   done
 fi
-
-# Waits (up to 20 s) until the process has ended; fails otherwise.
-wait_for_end() {
-  for _ in $(seq 200); do
-    kill -0 "$1" 2>/dev/null || { wait "$1" || true; return 0; }
-    sleep 0.1
-  done
-  fail "$2"
-}
 
 # Starts the program (with any arguments given) and waits for its window;
 # sets app and window.
@@ -90,25 +81,13 @@ if [ "$wm" = icewm ]; then
   ! grep -qE '_NET_WM_ACTION_(CLOSE|MINIMIZE|MAXIMIZE)' <<<"$actions" ||
     fail "Fensterknöpfe erlaubt / window buttons allowed: $actions"
 fi
-type_text "$work/MITGLIED.MGL"    # Edit1 has the focus at start
-keys Tab Tab                      # Button1, Edit2
-type_text "$work/ziel.txt"
-keys Tab Up                       # the radio pair: the header line
-keys Tab                          # Edit3, its ";" selected
-type_text ","
-keys Tab space                    # CheckBox1: the paid column
-keys Return                       # OK
+keyboard_export "$work/MITGLIED.MGL" "$work/ziel.txt"
 wait_for_end "$app" "das Programm läuft nach dem Export weiter / still running after the export"
-"$cli" -s , -H -p "$work/MITGLIED.MGL" "$work/cli.txt"
-[ -s "$work/ziel.txt" ] || fail "keine Zieldatei / no target written"
-cmp "$work/ziel.txt" "$work/cli.txt" || fail "Fenster und Kommandozeile schreiben verschiedene Bytes / bytes differ"
-head -c 9 "$work/ziel.txt" | grep -q '^Nachname,' || fail "keine Kopfzeile / no header line"
+check_keyboard_export "$cli" "$work/MITGLIED.MGL" "$work/ziel.txt" "$work/cli.txt"
 
 # 2. A missing member file.
 start
-type_text "$work/FEHLT.MGL"
-keys Tab Tab
-type_text "$work/fehlt.txt"
+type_names "$work/FEHLT.MGL" "$work/fehlt.txt"
 keys Return
 box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Fehler!$' | head -1) ||
   fail "keine Meldung / no message box"

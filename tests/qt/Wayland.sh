@@ -8,12 +8,12 @@
 # as the unprivileged user "nobody" (or a system user made for it).
 # Usage: Wayland.sh PROGRAM CLI EXAMPLES_FOLDER
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/../support/Scenario.sh"
 program=$(realpath "$1")
 cli=$(realpath "$2")
 examples=$(realpath "$3")
 
 skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FEHLER / FAIL: $*" >&2; exit 1; }
 for tool in sway swaymsg wtype grim convert setpriv; do
   command -v "$tool" >/dev/null || skip "$tool fehlt / missing"
 done
@@ -93,15 +93,6 @@ if [ "$display" = none ]; then
   skip "sway startet nicht / the compositor cannot start here (log above)"
 fi
 
-# Waits (up to 20 s) until the process has ended; fails otherwise.
-wait_for_end() {
-  for _ in $(seq 200); do
-    kill -0 "$1" 2>/dev/null || { wait "$1" || true; return 0; }
-    sleep 0.1
-  done
-  fail "$2"
-}
-
 # Starts the program and waits until sway shows and focuses its window.
 start() {
   in_background "$work/out.log" QT_QPA_PLATFORM=wayland timeout 60 "$work/mitgliederexport"
@@ -135,22 +126,14 @@ run timeout 5 swaymsg -t get_tree | grep -q '"name": "Tolmarix-Mitgliederdatei e
   fail "Fenstertitel / window title"
 
 # 2. A keyboard-only export.
-type_text "$data/MITGLIED.MGL"    # Edit1 has the focus at start
-keys Tab Tab                      # Button1, Edit2
-type_text "$data/ziel.txt"
-keys Tab Up Tab                   # the header line, then Edit3 with ";" selected
-type_text ","
-keys Tab space Return             # CheckBox1 (the paid column), then OK
+program_log=$work/out.log
+keyboard_export "$data/MITGLIED.MGL" "$data/ziel.txt"
 wait_for_end "$app" "das Programm läuft nach dem Export weiter / still running after the export"
-"$cli" -s , -H -p "$data/MITGLIED.MGL" "$work/cli.txt"
-[ -s "$data/ziel.txt" ] || fail "keine Zieldatei / no target written: $(cat "$work/out.log")"
-cmp "$data/ziel.txt" "$work/cli.txt" || fail "Fenster und Kommandozeile schreiben verschiedene Bytes / bytes differ"
+check_keyboard_export "$cli" "$data/MITGLIED.MGL" "$data/ziel.txt" "$work/cli.txt"
 
 # 3. A close request from the compositor ends the program like Abbrechen.
 start
-type_text "$data/MITGLIED.MGL"
-keys Tab Tab
-type_text "$data/zu.txt"
+type_names "$data/MITGLIED.MGL" "$data/zu.txt"
 run timeout 5 swaymsg '[app_id=mitgliederexport] kill' >/dev/null
 wait_for_end "$app" "Schließen beendet das Programm nicht / a close request does not end it"
 [ ! -e "$data/zu.txt" ] || fail "Zieldatei trotz Schließen / target written on close"

@@ -12,6 +12,7 @@
 # Runs inside tests/windows/wine-window, which gives the display and the
 # prefix. Usage: EndToEnd.sh PROGRAM.exe LINUX_CLI EXAMPLES_FOLDER
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/../support/Scenario.sh"
 program=$(realpath "$1")
 cli=$(realpath "$2")
 examples=$(realpath "$3")
@@ -28,15 +29,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FEHLER / FAIL: $*" >&2; exit 1; }
 
-# Waits (up to 30 s) until the program has ended; fails otherwise.
-wait_for_end() {
-  for _ in $(seq 300); do
-    kill -0 "$app" 2>/dev/null || { wait "$app" || true; app=; return 0; }
-    sleep 0.1
-  done
-  fail "$1"
+# Waits (up to 30 s, Wine is slower) until the program has ended; fails
+# otherwise.
+wait_for_program() {
+  wait_for_end "$app" "$1" 30
+  app=
 }
 
 # Waits (up to 60 s, Wine's first start in a prefix is slow) for a visible
@@ -66,25 +64,13 @@ cp "$examples/MITGLIED.MGL" "$work/MITGLIED.MGL"
 
 # 1. A keyboard-only export.
 start
-type_text "$winwork\\MITGLIED.MGL" # Edit1 has the focus at start
-keys Tab Tab                       # Button1, Edit2
-type_text "$winwork\\ziel.txt"
-keys Tab Up                        # the radio pair: the header line
-keys Tab                           # Edit3, its ";" selected
-type_text ","
-keys Tab space                     # CheckBox1: the paid column
-keys Return                        # OK
-wait_for_end "das Programm läuft nach dem Export weiter / still running after the export"
-"$cli" -s , -H -p "$work/MITGLIED.MGL" "$work/cli.txt"
-[ -s "$work/ziel.txt" ] || fail "keine Zieldatei / no target written"
-cmp "$work/ziel.txt" "$work/cli.txt" || fail "Fenster und Kommandozeile schreiben verschiedene Bytes / bytes differ"
-head -c 9 "$work/ziel.txt" | grep -q '^Nachname,' || fail "keine Kopfzeile / no header line"
+keyboard_export "$winwork\\MITGLIED.MGL" "$winwork\\ziel.txt"
+wait_for_program "das Programm läuft nach dem Export weiter / still running after the export"
+check_keyboard_export "$cli" "$work/MITGLIED.MGL" "$work/ziel.txt" "$work/cli.txt"
 
 # 2. A missing member file.
 start
-type_text "$winwork\\FEHLT.MGL"
-keys Tab Tab
-type_text "$winwork\\fehlt.txt"
+type_names "$winwork\\FEHLT.MGL" "$winwork\\fehlt.txt"
 keys Return
 box=$(find_window 'Fehler!') || fail "keine Meldung / no message box"
 kill -0 "$app" 2>/dev/null || fail "Programm beendet / program ended"
@@ -97,7 +83,7 @@ done
 kill -0 "$app" 2>/dev/null || fail "Programm nach der Meldung beendet / ended after the message"
 xdotool search --onlyvisible --name "^${title}\$" >/dev/null || fail "Fenster weg / window gone"
 keys Escape                        # Abbrechen
-wait_for_end "Esc beendet das Programm nicht / Esc does not end the program"
+wait_for_program "Esc beendet das Programm nicht / Esc does not end the program"
 [ ! -e "$work/fehlt.txt" ] || fail "Zieldatei trotz Fehler / target written despite the failure"
 
 # 3. The system's file dialog.
@@ -119,7 +105,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 keys Tab Return                    # Edit2, holding the proposed name; OK
-wait_for_end "das Programm läuft nach dem Export weiter / still running after the export"
+wait_for_program "das Programm läuft nach dem Export weiter / still running after the export"
 "$cli" "$work/MITGLIED.MGL" "$work/cli-standard.txt"
 cmp "$work/MITGLIED.MGL.TXT" "$work/cli-standard.txt" ||
   fail "Export nach dem Dateidialog weicht ab / bytes differ after the file dialog"

@@ -4,6 +4,7 @@
 // standard output takes bytes unchanged, and Windows' error codes read as the
 // German texts Linux shows.
 #include "FileSystem.h"
+#include "Files.h"
 #include "InOutError.h"
 #include "MemberRecords.h"
 #include "MessageBoxLog.h"
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <windows.h>
@@ -24,19 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path PathOf(const std::string& Utf8) {
-    return fs::path(std::u8string(Utf8.begin(), Utf8.end()));
-}
-
-std::string Utf8Of(const fs::path& Path) {
-    const std::u8string Text = Path.u8string();
-    return {Text.begin(), Text.end()};
-}
-
-std::string ReadBytes(const fs::path& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
+using mgxtest::PathOf;
+using mgxtest::ReadBytes;
+using mgxtest::Utf8Of;
 
 // A fresh folder holding copies of the example files, removed afterwards.
 class Win32Test : public ::testing::Test {
