@@ -51,12 +51,12 @@ test-sanitize: deps
 	  ctest --output-on-failure -j $(JOBS) -LE 'window|packaging'
 
 # Windows: both programs cross-built with MinGW-w64, statically linked, and
-# packed into dist/ (zip, installer). The Linux command line is named so the
+# packed into one zip in dist/. The Linux command line is named so the
 # Windows suites can compare the two byte for byte.
 windows: deps
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DMGX_LINUX_CLI=$(abspath $(BUILD))/mitgliederexport-cli
-	cmake --build $(WIN_BUILD) -j $(JOBS) --target all mgx_zip mgx_installer
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target all mgx_zip
 
 # The Windows suites under Wine, in a Wine prefix of their own inside $(WIN_BUILD).
 test-windows: build windows
