@@ -284,10 +284,11 @@ private slots:
         const QColor Colour(Design->Colour.Red, Design->Colour.Green, Design->Colour.Blue);
         for (const int Ratio : {1, 2, 3}) {
             const int Size = GlyphDesignSize * Ratio;
-            const QImage Image = Button->icon()
-                                     .pixmap(QSize(Size, Size))
-                                     .toImage()
-                                     .convertToFormat(QImage::Format_ARGB32);
+            const QImage Image =
+                Button->icon()
+                    .pixmap(QSize(GlyphDesignSize, GlyphDesignSize), static_cast<qreal>(Ratio))
+                    .toImage()
+                    .convertToFormat(QImage::Format_ARGB32);
             QCOMPARE(Image.size(), QSize(Size, Size));
             int Whole = 0;
             for (int Y = 0; Y < Size; ++Y)
