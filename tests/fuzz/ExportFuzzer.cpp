@@ -1,14 +1,18 @@
 // The member file reader and the whole export on hostile bytes, with at most
-// one injected file failure. Input: four bytes of options, two bytes giving
+// one injected file failure. Input: five bytes of options, two bytes giving
 // the rate file's length (little-endian), the rate file, then the member file.
 //
 // Byte 0: bit 0 .MGB, 1 header, 2 rate name, 3 rate amount, 4 paid, 5 a rate
 //         file exists, 6 it is named in lower case, 7 the target exists already
-// Byte 1: the separator
+// Byte 1: the separator, a Windows-1252 byte
 // Byte 2: bit 7 arms a failure; bits 0-2 the operation, bits 3-4 the file
 //         (0 rate file, 1 member file, 2 target, 3 member file)
 // Byte 3: bits 0-3 the call number less one, bits 4-6 the error, bit 7 no
 //         separator given
+// Byte 4: bit 0 CSV (fields quoted), 1 UTF-8, 2 a byte order mark, 3 the rate
+//         file named by the user (S.BTR, which then holds the rates; the one
+//         beside the member file holds other bytes), 4 the separator is "→"
+//         instead of byte 1 (no Windows-1252 byte has it)
 //
 // Two layers of properties. Whatever the input and the fault: the member and
 // rate file unchanged, no handle left open, and the target absent or as it
@@ -43,6 +47,10 @@ using faults::TOperation;
 
 struct TInput {
     bool Mgb, Header, RateName, RateAmount, Paid, HasRates, LowerCaseRates, TargetExists;
+    bool Csv, Utf8, ByteOrderMark, NamedRates, Arrow;
+    // The rate file beside the member file: with NamedRates always there,
+    // holding other bytes than Rates; else there when HasRates.
+    bool BesideRates;
     std::optional<char> Separator;
     std::optional<faults::TFault> Fault;
     std::string_view Rates, Members;
@@ -50,8 +58,14 @@ struct TInput {
 
 constexpr int Errors[] = {EIO, ENOSPC, EACCES, EINTR, EMFILE, EROFS, EFBIG, ENOENT};
 
+// The bytes of the rate file beside the member file where the user names
+// another: a whole table, never read.
+const std::string OtherRates(RateTableSize, '\x01');
+
+constexpr std::size_t OptionBytes = 5;
+
 std::optional<TInput> Decode(const std::uint8_t* Data, std::size_t Size) {
-    if (Size < 6)
+    if (Size < OptionBytes + 2)
         return std::nullopt;
     TInput In{};
     const std::uint8_t Flags = Data[0];
@@ -65,7 +79,13 @@ std::optional<TInput> Decode(const std::uint8_t* Data, std::size_t Size) {
     In.TargetExists = Flags & 128;
     if (!(Data[3] & 0x80))
         In.Separator = static_cast<char>(Data[1]);
-    In.LowerCaseRates = In.LowerCaseRates && In.HasRates;
+    In.Csv = Data[4] & 1;
+    In.Utf8 = Data[4] & 2;
+    In.ByteOrderMark = Data[4] & 4;
+    In.NamedRates = Data[4] & 8;
+    In.Arrow = Data[4] & 16;
+    In.BesideRates = In.NamedRates || In.HasRates;
+    In.LowerCaseRates = In.LowerCaseRates && In.BesideRates;
     if (Data[2] & 0x80) {
         const std::string Suffixes[] = {In.LowerCaseRates ? ".btr" : ".BTR",
                                         In.Mgb ? ".MGB" : ".MGL", ".TXT", In.Mgb ? ".MGB" : ".MGL"};
@@ -73,11 +93,51 @@ std::optional<TInput> Decode(const std::uint8_t* Data, std::size_t Size) {
             faults::TFault{static_cast<TOperation>(Data[2] & 7), Suffixes[(Data[2] >> 3) & 3],
                            (Data[3] & 15) + 1, Errors[(Data[3] >> 4) & 7]};
     }
-    const std::size_t RateSize = std::min<std::size_t>(Data[4] | (Data[5] << 8), Size - 6);
-    const auto* Rest = reinterpret_cast<const char*>(Data + 6);
+    const std::size_t Header = OptionBytes + 2;
+    const std::size_t RateSize =
+        std::min<std::size_t>(Data[OptionBytes] | (Data[OptionBytes + 1] << 8), Size - Header);
+    const auto* Rest = reinterpret_cast<const char*>(Data + Header);
     In.Rates = std::string_view(Rest, RateSize);
-    In.Members = std::string_view(Rest + RateSize, Size - 6 - RateSize);
+    In.Members = std::string_view(Rest + RateSize, Size - Header - RateSize);
     return In;
+}
+
+const std::string Arrow = "\xE2\x86\x92";
+
+// The separator as the user types it.
+std::string TypedSeparator(const TInput& In) {
+    if (!In.Separator)
+        return "";
+    return In.Arrow ? Arrow : Cp1252ToUtf8(std::string(1, *In.Separator));
+}
+
+// Where the export stops at its checks after the target's name was looked
+// at: no separator, one the target's character set lacks, or one that CSV
+// cannot set apart by quoting.
+bool RefusedSeparator(const TInput& In) {
+    if (!In.Separator || (In.Arrow && !In.Utf8))
+        return true;
+    return !In.Arrow && In.Csv &&
+           (*In.Separator == '"' || *In.Separator == '\r' || *In.Separator == '\n');
+}
+
+// A field as the line holds it, from its Windows-1252 bytes: each byte in
+// the target's character set; a field that holds a byte a reader splits at
+// (CR, LF, the separator, in CSV the quote) is quoted in CSV, its quotes
+// doubled.
+std::string FieldBytes(const TInput& In, std::string_view Text) {
+    std::string Out;
+    bool Splits = false;
+    for (const char C : Text) {
+        const bool Quote = In.Csv && C == '"';
+        Splits = Splits || C == '\r' || C == '\n' || Quote || (!In.Arrow && C == *In.Separator);
+        const std::string Byte(1, C);
+        const std::string Coded = In.Utf8 ? Cp1252ToUtf8(Byte) : Byte;
+        Out += Coded;
+        if (Quote)
+            Out += Coded;
+    }
+    return In.Csv && Splits ? '"' + Out + '"' : Out;
 }
 
 // The target an export of these members must write, built field by field:
@@ -85,19 +145,19 @@ std::optional<TInput> Decode(const std::uint8_t* Data, std::size_t Size) {
 // receives where each whole line ends.
 std::string ExpectedText(const TInput& In, const fuzz::TRateModel& Rates, std::size_t Records,
                          std::vector<std::size_t>* Ends = nullptr) {
-    const char S = *In.Separator;
+    const std::string S = In.Utf8 ? TypedSeparator(In) : std::string(1, *In.Separator);
     const bool RateName = In.Mgb && In.RateName, RateAmount = In.Mgb && In.RateAmount;
-    std::string Text;
+    std::string Text = In.Utf8 && In.ByteOrderMark ? "\xEF\xBB\xBF" : "";
     if (In.Header) {
-        Text += "Nachname";
+        Text += FieldBytes(In, "Nachname");
         for (const char* Name : {"Vorname", "Free1", "Free2", "Free3", "Free4", "Free5"})
-            (Text += S) += Name;
+            (Text += S) += FieldBytes(In, Name);
         if (RateName)
-            (Text += S) += "Beitragssatz (Bezeichnung)";
+            (Text += S) += FieldBytes(In, "Beitragssatz (Bezeichnung)");
         if (RateAmount)
-            (Text += S) += "Beitragssatz (Betrag)";
+            (Text += S) += FieldBytes(In, "Beitragssatz (Betrag)");
         if (In.Paid)
-            (Text += S) += "Bezahlt";
+            (Text += S) += FieldBytes(In, "Bezahlt");
         Text += "\r\n";
         if (Ends)
             Ends->push_back(Text.size());
@@ -110,16 +170,18 @@ std::string ExpectedText(const TInput& In, const fuzz::TRateModel& Rates, std::s
             if (Field.Offset > 0)
                 Text += S;
             const std::size_t Length = std::min<std::size_t>(Record[Field.Offset], Field.Capacity);
-            Text.append(reinterpret_cast<const char*>(Record + Field.Offset + 1), Length);
+            Text += FieldBytes(
+                In,
+                std::string_view(reinterpret_cast<const char*>(Record + Field.Offset + 1), Length));
         }
         const unsigned Index = In.Mgb ? Record[TMemberRecordMGB::BeitragssatzOffset] : 0;
         const bool InTable = Index < RateCount;
         if (RateName)
-            (Text += S) += InTable ? Rates.Bezeichnung[Index] : "Lesefehler!";
+            (Text += S) += FieldBytes(In, InTable ? Rates.Bezeichnung[Index] : "Lesefehler!");
         if (RateAmount)
-            (Text += S) += fuzz::AmountText(InTable ? Rates.Betrag[Index] : 0);
+            (Text += S) += FieldBytes(In, fuzz::AmountText(InTable ? Rates.Betrag[Index] : 0));
         if (In.Paid)
-            (Text += S) += Record[TMemberRecordMGL::BezahltOffset] != 0 ? 'X' : ' ';
+            (Text += S) += FieldBytes(In, Record[TMemberRecordMGL::BezahltOffset] != 0 ? "X" : " ");
         Text += "\r\n";
         if (Ends)
             Ends->push_back(Text.size());
@@ -134,6 +196,7 @@ bool EndsWith(std::string_view Text, std::string_view Suffix) {
 // The files of one input, by the names the export is given or looks for.
 struct TFiles {
     std::string Folder, Source, Target, UpperRates, Rates;
+    std::string Named; // the rate file the user names; empty for none
 };
 
 const std::string OldTarget = "ALT\r\n";
@@ -221,9 +284,9 @@ private:
     // the target (a failure there is not reported: the first one is), then
     // every handle still open is closed without a word.
     void Abandon() {
-        if (Adopted && !WriterFailed && !Committed.empty() &&
+        if (Adopted && !WriterFailed && CommittedLines > 0 &&
             !Calls.FailsRepeated(TOperation::Write, F.Target))
-            Out.Target = Committed;
+            Out.Target = Committed.substr(0, CommittedLines);
         for (const std::string& Name : Open)
             (void)Calls.Fails(TOperation::Close, Name);
     }
@@ -233,19 +296,22 @@ private:
     // RateFileName: the exact name, else the names in the folder that
     // match it in any letter case, of which the rate file is the only one.
     std::optional<std::string> LookUpRates() {
-        if (!Calls.Fails(TOperation::PathStatus, F.UpperRates) && In.HasRates && !In.LowerCaseRates)
+        if (!Calls.Fails(TOperation::PathStatus, F.UpperRates) && In.BesideRates &&
+            !In.LowerCaseRates)
             return F.UpperRates;
         if (Calls.Fails(TOperation::ListFolder, F.Folder + "/"))
             return std::nullopt;
-        if (In.HasRates && !Calls.Fails(TOperation::PathStatus, F.Rates))
+        if (In.BesideRates && !Calls.Fails(TOperation::PathStatus, F.Rates))
             return F.Rates;
         return std::nullopt;
     }
 
-    // LoadRateTable: a rate file not found gives the fallback silently; one
-    // found that cannot be read whole says so once and gives the fallback.
+    // LoadRateTable, or LoadRateFile for the file the user names: a rate
+    // file not found gives the fallback silently; one found that cannot be
+    // read whole says so once and gives the fallback. Either file read holds
+    // the input's rates.
     void LoadRates() {
-        const auto Found = LookUpRates();
+        const auto Found = In.NamedRates ? std::optional<std::string>(F.Named) : LookUpRates();
         const std::string Name = Found.value_or(F.UpperRates);
         if (Calls.Fails(TOperation::PathStatus, Name) || !Found)
             return;
@@ -273,12 +339,15 @@ private:
 
     // KeepFrom on an existing target: only a file of the target's size is
     // compared, through a second handle on the target and one on the kept file.
-    void Guard(bool RateKept) {
+    void Guard(bool RateKept, bool NamedKept) {
         std::vector<TKept> Compared;
         if (In.Members.size() == OldTarget.size())
             Compared.push_back({F.Source, In.Members, TFileRole::frMember});
-        if (RateKept && In.Rates.size() == OldTarget.size())
-            Compared.push_back({F.Rates, In.Rates, TFileRole::frRate});
+        const std::string_view Beside = In.NamedRates ? std::string_view(OtherRates) : In.Rates;
+        if (RateKept && Beside.size() == OldTarget.size())
+            Compared.push_back({F.Rates, Beside, TFileRole::frRate});
+        if (NamedKept && In.Rates.size() == OldTarget.size())
+            Compared.push_back({F.Named, In.Rates, TFileRole::frRate});
         if (Compared.empty())
             return;
         if (Calls.Fails(TOperation::Open, F.Target))
@@ -322,8 +391,12 @@ private:
         if (Calls.Fails(TOperation::PathStatus, F.Source))
             return; // "Die angegebene Quelldatei existiert nicht!"
         const bool Seen = !Calls.Fails(TOperation::PathStatus, F.Target) && In.TargetExists;
-        if (!In.Separator)
-            return; // "Bitte geben Sie ein Trennzeichen ... an!"
+        if (RefusedSeparator(In))
+            return; // "Bitte geben Sie ein Trennzeichen ... an!" and the like
+        // The named rate file must exist (only an .MGB export reads it).
+        if (In.Mgb && In.NamedRates &&
+            (Calls.Fails(TOperation::PathStatus, F.Named) || !In.HasRates))
+            return; // "Die angegebene Beitragssatzdatei existiert nicht!"
 
         const auto RatesFound = LookUpRates();
         const std::string RateFile = RatesFound.value_or(F.UpperRates);
@@ -338,6 +411,8 @@ private:
         // The member file is kept as its open handle shows it; the rate
         // file only where its name still leads to a file.
         const bool RateKept = !Calls.Fails(TOperation::PathStatus, RateFile) && RatesFound;
+        const bool NamedKept =
+            In.NamedRates && !Calls.Fails(TOperation::PathStatus, F.Named) && In.HasRates;
 
         // Create: exclusively where the check saw nothing, else only that file.
         const std::string Changed = "Die Ziel-Datei wurde nach der Prüfung angelegt oder "
@@ -357,7 +432,7 @@ private:
         if (Calls.Fails(TOperation::FileStatus, F.Target))
             RaiseTarget(Calls.Errno());
         if (In.TargetExists) {
-            Guard(RateKept);
+            Guard(RateKept, NamedKept);
             if (Calls.Fails(TOperation::Truncate, F.Target))
                 RaiseTarget(Calls.Errno());
             Out.Target = "";
@@ -370,7 +445,7 @@ private:
             Out.RatesFallBack ? fuzz::FallbackRates() : fuzz::RatesFromBytes(In.Rates);
         const std::size_t RecordSize = RecordSizeOf(In.Mgb ? mfMGB : mfMGL);
         const std::size_t Whole = In.Members.size() / RecordSize;
-        Committed = ExpectedText(In, Rates, 0);
+        Commit(Rates, 0);
         int Pending = 0;
         if (!In.Members.empty()) {
             if (Calls.FailsRepeated(TOperation::Read, F.Source))
@@ -383,7 +458,7 @@ private:
             }
             if (Whole == 0)
                 RaiseMember(ioReadBeyondEnd);
-            Committed = ExpectedText(In, Rates, Whole);
+            Commit(Rates, Whole);
             if (In.Members.size() % RecordSize != 0) {
                 if (Pending != 0)
                     RaiseMember(Pending);
@@ -405,10 +480,20 @@ private:
             }
             Out.Target = Committed;
             Committed.clear();
+            CommittedLines = 0;
         }
         Closing(F.Target);
         if (Calls.Fails(TOperation::Close, F.Target))
             RaiseTarget(Calls.Errno());
+    }
+
+    // What the writer holds: the text of the first Records members, of
+    // which only whole lines go out when the export is abandoned (not a
+    // byte order mark alone).
+    void Commit(const fuzz::TRateModel& Rates, std::size_t Records) {
+        std::vector<std::size_t> Ends;
+        Committed = ExpectedText(In, Rates, Records, &Ends);
+        CommittedLines = Ends.empty() ? 0 : Ends.back();
     }
 
     const TInput& In;
@@ -418,6 +503,7 @@ private:
     std::vector<std::string> Open;
     bool Adopted = false, WriterFailed = false;
     std::string Committed;
+    std::size_t CommittedLines = 0;
 };
 
 } // namespace
@@ -433,18 +519,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     Files.UpperRates = Files.Folder + "/M.BTR";
     Files.Rates = Files.Folder + (In.LowerCaseRates ? "/m.btr" : "/M.BTR");
     Files.Target = Files.Folder + "/M.TXT";
+    if (In.NamedRates)
+        Files.Named = Files.Folder + "/S.BTR";
     fuzz::EmptyScratchFolder();
 
     fuzz::WriteFile(Files.Source, In.Members);
-    if (In.HasRates)
-        fuzz::WriteFile(Files.Rates, In.Rates);
+    if (In.BesideRates)
+        fuzz::WriteFile(Files.Rates, In.NamedRates ? std::string_view(OtherRates) : In.Rates);
+    if (In.NamedRates && In.HasRates)
+        fuzz::WriteFile(Files.Named, In.Rates);
     if (In.TargetExists)
         fuzz::WriteFile(Files.Target, OldTarget);
 
     TExportOptions Options;
     Options.SourceFileName = Files.Source;
     Options.TargetFileName = Files.Target;
-    Options.Separator = In.Separator ? Cp1252ToUtf8(std::string(1, *In.Separator)) : "";
+    Options.Separator = TypedSeparator(In);
+    Options.Csv = In.Csv;
+    Options.Encoding = In.Utf8 ? TTextEncoding::teUtf8 : TTextEncoding::teWindows1252;
+    Options.ByteOrderMark = In.ByteOrderMark;
+    Options.RateFileName = Files.Named;
     Options.WithFieldNames = In.Header;
     Options.WithRateName = In.RateName;
     Options.WithRateAmount = In.RateAmount;
@@ -473,8 +567,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     // Nothing an export does may touch its inputs or keep a file open.
     std::string Bytes;
     FUZZ_CHECK(fuzz::ReadFile(Files.Source, Bytes) && Bytes == In.Members);
-    if (In.HasRates)
-        FUZZ_CHECK(fuzz::ReadFile(Files.Rates, Bytes) && Bytes == In.Rates);
+    if (In.BesideRates)
+        FUZZ_CHECK(fuzz::ReadFile(Files.Rates, Bytes) &&
+                   Bytes == (In.NamedRates ? std::string_view(OtherRates) : In.Rates));
+    if (In.NamedRates && In.HasRates)
+        FUZZ_CHECK(fuzz::ReadFile(Files.Named, Bytes) && Bytes == In.Rates);
     FUZZ_CHECK(fuzz::OpenHandleCount() == 0);
 
     // Whatever the fault: the target is as it was, or holds whole lines of
@@ -485,7 +582,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (!Written || (In.TargetExists && *Written == OldTarget)) {
         FUZZ_CHECK(Written.has_value() == In.TargetExists);
     } else {
-        FUZZ_CHECK(In.Separator.has_value());
+        FUZZ_CHECK(!RefusedSeparator(In));
         bool WholeLines = Written->empty();
         for (const bool FromFile : {false, true}) {
             if (FromFile && In.Rates.size() < RateTableSize)
@@ -494,9 +591,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             const std::string Text =
                 ExpectedText(In, FromFile ? fuzz::RatesFromBytes(In.Rates) : fuzz::FallbackRates(),
                              In.Members.size(), &Ends);
-            WholeLines =
-                WholeLines || (std::find(Ends.begin(), Ends.end(), Written->size()) != Ends.end() &&
-                               Text.compare(0, Written->size(), *Written) == 0);
+            // A byte order mark with nothing behind it goes out only at
+            // the end of a whole export.
+            WholeLines = WholeLines || *Written == Text ||
+                         (std::find(Ends.begin(), Ends.end(), Written->size()) != Ends.end() &&
+                          Text.compare(0, Written->size(), *Written) == 0);
         }
         FUZZ_CHECK(WholeLines);
     }
