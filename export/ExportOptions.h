@@ -29,6 +29,10 @@ struct TExportOptions {
     bool Csv = false; // fields quoted where needed, as RFC 4180 has it
     TTextEncoding Encoding = TTextEncoding::teWindows1252;
     bool ByteOrderMark = false; // UTF-8 only: lets Excel recognise the encoding
+    // A workbook (.xlsx) instead of text, whatever the target's name; a
+    // target named *.xlsx is one anyway. Csv, Encoding and ByteOrderMark do
+    // not apply to it.
+    bool Workbook = false;
     // The rate file of an .MGB export; empty takes the one beside the member file.
     std::string RateFileName;
 

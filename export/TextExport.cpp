@@ -10,9 +10,11 @@
 #include "RateTable.h"
 #include "Separator.h"
 #include "TextFileWriter.h"
+#include "Workbook.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +43,25 @@ bool TargetExists(const std::string& FileName, std::optional<fsys::TFileInfo>& S
         return false;
     Seen = Info;
     return Info.Kind != fsys::TFileKind::Directory;
+}
+
+bool WritesWorkbook(const TExportOptions& Options) {
+    return Options.Workbook || NamesWorkbook(Options.TargetFileName);
+}
+
+// A sheet has room for so many rows: more members are refused before
+// anything is opened, as the file's size tells.
+bool CheckSheetRows(const TExportOptions& Options, MemberFormat Format,
+                    const TShowMessageBox& ShowMessageBox) {
+    fsys::TFileInfo Info;
+    if (fsys::PathStatus(Options.SourceFileName, &Info) != 0)
+        return true; // the open tells why
+    const std::uint64_t Members = Info.Size / RecordSizeOf(Format);
+    if (Members <= SheetMemberLimit(Options.WithFieldNames))
+        return true;
+    ShowMessageBox(SheetTooSmallText(Members, Options.WithFieldNames), "Fehler",
+                   TMessageBoxStyle::mbError);
+    return false;
 }
 
 // Runs the checks in their order; answers the format when all pass, with
@@ -83,6 +104,8 @@ std::optional<MemberFormat> Check(const TExportOptions& Options,
             : !SeparatorByte(Options.Separator, ShowMessageBox))
         return std::nullopt;
     if (!CheckLineFormat(Options, *Format, ShowMessageBox))
+        return std::nullopt;
+    if (WritesWorkbook(Options) && !CheckSheetRows(Options, *Format, ShowMessageBox))
         return std::nullopt;
     return Format;
 }
@@ -277,13 +300,17 @@ template <typename TDo> void Naming(TFileRole Role, const std::string& File, con
     }
 }
 
-// Opens the source, then the target behind the guard that keeps it from the
-// member file and its rate files, by identity and by content.
+// Opens the source, then, after BeforeTarget, the target behind the guard
+// that keeps it from the member file and its rate files, by identity and by
+// content.
 void OpenBoth(TMemberFileReader& Source, TTextFileWriter& Target, const TExportOptions& Options,
               MemberFormat Format, const std::string& RateFile,
-              const std::optional<fsys::TFileInfo>& TargetSeen) {
+              const std::optional<fsys::TFileInfo>& TargetSeen,
+              const std::function<void()>& BeforeTarget) {
     Naming(TFileRole::frMember, Options.SourceFileName,
            [&] { Source.Open(Options.SourceFileName, Format); });
+    if (BeforeTarget)
+        BeforeTarget();
     // The member file first, as its open handle shows it (a query by name
     // that failed would leave its size unknown and its bytes uncompared),
     // then its rate file, when there is one.
@@ -304,6 +331,60 @@ void OpenBoth(TMemberFileReader& Source, TTextFileWriter& Target, const TExportO
             Target.Create(Options.TargetFileName, TargetSeen, Guard);
     });
     Target.SetCancelled(Options.CancelRequested);
+}
+
+// A workbook's first pass, before the target is touched: a member file that
+// cannot be read whole leaves the target as it was. Reads the member file
+// through a second handle, which must show the file Source holds.
+TSheetPlan PlanWorkbook(const TMemberFileReader& Source, const TExportOptions& Options,
+                        MemberFormat Format, const TSheetColumns& Sheet) {
+    try {
+        TMemberFileReader Planner;
+        Planner.Open(Options.SourceFileName, Format);
+        if (!(Planner.Identity() == Source.Identity()) || Planner.Size() != Source.Size())
+            throw EInOutError(EIO, MemberFileChangedText);
+        TSheetPlan Plan = PlanSheet(Planner, Format, Sheet, RateTable, Options.CancelRequested);
+        Planner.Close();
+        return Plan;
+    } catch (EInOutError& Error) {
+        if (Error.ErrorCode() != ioCancelled)
+            Error.NameFile(TFileRole::frMember, Options.SourceFileName);
+        throw;
+    }
+}
+
+// A workbook cut short holds no directory, and no reader takes it for whole;
+// still it is emptied where it can be, and the failure's text says what
+// became of it.
+EInOutError DiscardedWorkbook(TTextFileWriter& Target, const EInOutError& Error) {
+    const bool Emptied = Target.Discard();
+    EInOutError Result(Error.ErrorCode(),
+                       std::string(Error.what()) +
+                           (Emptied ? ". Die unvollständige Arbeitsmappe wurde geleert"
+                                    : ". Die Arbeitsmappe ist unvollständig"));
+    Result.NameFile(Error.Role(), Error.FileName());
+    return Result;
+}
+
+// The workbook's second pass, then both files closed.
+void WriteWorkbookAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
+                           const TExportOptions& Options, MemberFormat Format,
+                           const TSheetColumns& Sheet, const TSheetPlan& Plan) {
+    try {
+        WriteWorkbook(Source, Target, Format, Sheet, RateTable, Plan);
+    } catch (EInOutError& Error) {
+        // The writer names the target; what else fails here is the reading.
+        if (Error.ErrorCode() != ioCancelled)
+            Error.NameFile(TFileRole::frMember, Options.SourceFileName);
+        throw DiscardedWorkbook(Target, Error);
+    }
+    Naming(TFileRole::frMember, Options.SourceFileName, [&] { Source.Close(); });
+    try {
+        Target.Close();
+    } catch (const EInOutError& Error) {
+        // The last block holds the workbook's directory.
+        throw DiscardedWorkbook(Target, Error);
+    }
 }
 
 // Writes every line, then closes the source and the target.
@@ -343,7 +424,18 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
     // Declared after the source, so on a failure the target is flushed and
     // closed first, then the source.
     TTextFileWriter Target;
-    OpenBoth(Source, Target, Options, *Format, RateFile, TargetSeen);
+    if (WritesWorkbook(Options)) {
+        const TSheetColumns Sheet{Options.WithFieldNames, Columns.RateName, Columns.RateAmount,
+                                  Columns.Paid};
+        TSheetPlan Plan;
+        OpenBoth(Source, Target, Options, *Format, RateFile, TargetSeen,
+                 [&] { Plan = PlanWorkbook(Source, Options, *Format, Sheet); });
+        if (Report)
+            Report->MembersMisread = 0;
+        WriteWorkbookAndClose(Source, Target, Options, *Format, Sheet, Plan);
+        return TExportOutcome::eoCompleted;
+    }
+    OpenBoth(Source, Target, Options, *Format, RateFile, TargetSeen, {});
     WriteAndClose(Source, Target, Options, *Format, Columns, Report);
     return TExportOutcome::eoCompleted;
 }

@@ -188,6 +188,13 @@ void TTextFileWriter::Cancel() {
     throw EInOutError(ioCancelled, CancelledText);
 }
 
+bool TTextFileWriter::Discard() noexcept {
+    FFailed = true;
+    FUsed = 0;
+    FLineEnds.clear();
+    return FFile.IsOpen() && FCanCut && fsys::Truncate(FFile.Handle(), 0) == 0;
+}
+
 void TTextFileWriter::Close() {
     Flush();
     FBuffer.clear();

@@ -79,6 +79,10 @@ public:
 
     void Flush();
     void Close();
+    // Gives up a target that must not be read as finished (a workbook
+    // without its end): nothing more is written, and a target that can be
+    // cut back is emptied. Answers whether it was.
+    bool Discard() noexcept;
 
 private:
     void Adopt(TFileHandle File, const TGuard& Guard, bool Truncate);

@@ -1,0 +1,166 @@
+#include "Crc32.h"
+
+#include <array>
+#include <cstring>
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define MGX_CRC_CLMUL 1
+#include <immintrin.h>
+#endif
+
+namespace {
+
+constexpr std::uint32_t Polynomial = 0xEDB88320;
+
+// Table[K][B]: the CRC of byte B followed by K zero bytes, so that eight
+// bytes are folded in with eight lookups that do not wait for each other.
+constexpr std::array<std::array<std::uint32_t, 256>, 8> MakeTables() {
+    std::array<std::array<std::uint32_t, 256>, 8> Table{};
+    for (std::uint32_t B = 0; B < 256; ++B) {
+        std::uint32_t C = B;
+        for (int Bit = 0; Bit < 8; ++Bit)
+            C = (C & 1) != 0 ? (C >> 1) ^ Polynomial : C >> 1;
+        Table[0][B] = C;
+    }
+    for (std::size_t K = 1; K < 8; ++K)
+        for (std::uint32_t B = 0; B < 256; ++B)
+            Table[K][B] = (Table[K - 1][B] >> 8) ^ Table[0][Table[K - 1][B] & 0xFF];
+    return Table;
+}
+
+constexpr auto Tables = MakeTables();
+
+// Little-endian whatever the host: the tables assume the first byte lowest.
+std::uint32_t Load32(const unsigned char* P) noexcept {
+    return std::uint32_t{P[0]} | std::uint32_t{P[1]} << 8 | std::uint32_t{P[2]} << 16 |
+           std::uint32_t{P[3]} << 24;
+}
+
+// A 32 × 32 matrix over GF(2), one column per bit, for Crc32Combine.
+using TMatrix = std::array<std::uint32_t, 32>;
+
+std::uint32_t Times(const TMatrix& M, std::uint32_t Vector) noexcept {
+    std::uint32_t Sum = 0;
+    for (std::size_t I = 0; Vector != 0; ++I, Vector >>= 1)
+        if ((Vector & 1) != 0)
+            Sum ^= M[I];
+    return Sum;
+}
+
+TMatrix Square(const TMatrix& M) noexcept {
+    TMatrix Result{};
+    for (std::size_t I = 0; I < 32; ++I)
+        Result[I] = Times(M, M[I]);
+    return Result;
+}
+
+#ifdef MGX_CRC_CLMUL
+// Where the processor multiplies without carries (PCLMULQDQ, on every x86
+// of the last decade), four blocks of 16 bytes are folded at a time, the way
+// Intel's paper "Fast CRC Computation for Generic Polynomials Using
+// PCLMULQDQ" lays out, with its constants for this polynomial: several times
+// the tables' speed. Size is at least 64 and a multiple of 16; C is the
+// register, not inverted.
+#define MGX_CLMUL __attribute__((target("pclmul,sse4.1")))
+
+MGX_CLMUL inline __m128i Load(const unsigned char* At) noexcept {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+}
+
+// X moved on by the distance K stands for, and Next added.
+MGX_CLMUL inline __m128i Fold(__m128i X, __m128i K, __m128i Next) noexcept {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(X, K, 0x11), Next),
+                         _mm_clmulepi64_si128(X, K, 0x00));
+}
+
+MGX_CLMUL std::uint32_t FoldClmul(const unsigned char* P, std::size_t Size,
+                                  std::uint32_t C) noexcept {
+    const __m128i K1K2 = _mm_set_epi64x(0x01C6E41596, 0x0154442BD4);
+    const __m128i K3K4 = _mm_set_epi64x(0x00CCAA009E, 0x01751997D0);
+    const __m128i K5 = _mm_set_epi64x(0, 0x0163CD6124);
+    const __m128i Poly = _mm_set_epi64x(0x01F7011641, 0x01DB710641);
+    const __m128i Low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+
+    __m128i X1 = _mm_xor_si128(Load(P), _mm_cvtsi32_si128(static_cast<int>(C)));
+    __m128i X2 = Load(P + 16), X3 = Load(P + 32), X4 = Load(P + 48);
+    P += 64;
+    Size -= 64;
+    for (; Size >= 64; P += 64, Size -= 64) {
+        X1 = Fold(X1, K1K2, Load(P));
+        X2 = Fold(X2, K1K2, Load(P + 16));
+        X3 = Fold(X3, K1K2, Load(P + 32));
+        X4 = Fold(X4, K1K2, Load(P + 48));
+    }
+    X1 = Fold(Fold(Fold(X1, K3K4, X2), K3K4, X3), K3K4, X4);
+    for (; Size >= 16; P += 16, Size -= 16)
+        X1 = Fold(X1, K3K4, Load(P));
+
+    // 128 bits to 64, then Barrett's reduction to 32.
+    __m128i X = _mm_xor_si128(_mm_srli_si128(X1, 8), _mm_clmulepi64_si128(X1, K3K4, 0x10));
+    X = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(X, Low32), K5, 0x00),
+                      _mm_srli_si128(X, 4));
+    __m128i T = _mm_clmulepi64_si128(_mm_and_si128(X, Low32), Poly, 0x10);
+    T = _mm_clmulepi64_si128(_mm_and_si128(T, Low32), Poly, 0x00);
+    return static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(X, T), 1));
+}
+
+bool HasClmul() noexcept {
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+}
+#endif
+
+} // namespace
+
+std::uint32_t Crc32Tables(std::uint32_t Crc, const void* Data, std::size_t Size) noexcept {
+    const auto* P = static_cast<const unsigned char*>(Data);
+    std::uint32_t C = ~Crc;
+    for (; Size >= 8; P += 8, Size -= 8) {
+        const std::uint32_t Low = Load32(P) ^ C;
+        const std::uint32_t High = Load32(P + 4);
+        C = Tables[7][Low & 0xFF] ^ Tables[6][(Low >> 8) & 0xFF] ^ Tables[5][(Low >> 16) & 0xFF] ^
+            Tables[4][Low >> 24] ^ Tables[3][High & 0xFF] ^ Tables[2][(High >> 8) & 0xFF] ^
+            Tables[1][(High >> 16) & 0xFF] ^ Tables[0][High >> 24];
+    }
+    for (; Size > 0; ++P, --Size)
+        C = (C >> 8) ^ Tables[0][(C ^ *P) & 0xFF];
+    return ~C;
+}
+
+std::uint32_t Crc32(std::uint32_t Crc, const void* Data, std::size_t Size) noexcept {
+#ifdef MGX_CRC_CLMUL
+    if (Size >= 64 && HasClmul()) {
+        const auto* P = static_cast<const unsigned char*>(Data);
+        const std::size_t Folded = Size & ~std::size_t{15};
+        Crc = ~FoldClmul(P, Folded, ~Crc);
+        return Crc32Tables(Crc, P + Folded, Size - Folded);
+    }
+#endif
+    return Crc32Tables(Crc, Data, Size);
+}
+
+std::uint32_t Crc32Combine(std::uint32_t CrcA, std::uint32_t CrcB, std::uint64_t LengthB) noexcept {
+    // Appending LengthB zero bytes to A is a linear map of A's CRC; it is
+    // built by squaring the map for one zero bit, and applied bit by bit of
+    // the length. The inversions cancel out, so B's CRC is simply added.
+    if (LengthB == 0)
+        return CrcA;
+    TMatrix Odd{}; // one zero bit
+    Odd[0] = Polynomial;
+    for (std::size_t I = 1; I < 32; ++I)
+        Odd[I] = std::uint32_t{1} << (I - 1);
+    TMatrix Even = Square(Odd); // two zero bits
+    Odd = Square(Even);         // four zero bits
+    do {
+        Even = Square(Odd); // one zero byte, then two, four, ...
+        if ((LengthB & 1) != 0)
+            CrcA = Times(Even, CrcA);
+        LengthB >>= 1;
+        if (LengthB == 0)
+            break;
+        Odd = Square(Even);
+        if ((LengthB & 1) != 0)
+            CrcA = Times(Odd, CrcA);
+        LengthB >>= 1;
+    } while (LengthB != 0);
+    return CrcA ^ CrcB;
+}

@@ -1,0 +1,67 @@
+// The export as an Office Open XML workbook (.xlsx): one sheet "Mitglieder",
+// one row per member, every text a text cell (leading zeros and dates stay as
+// they are), the rate amount a number with two decimals.
+//
+// The workbook is a stored zip, whose header before the sheet must give the
+// sheet's size and CRC. They come from a first pass over the member file
+// (PlanSheet), which builds every row without writing it; the second pass
+// (WriteWorkbook) writes the same rows. Memory stays the same for any file.
+#pragma once
+
+#include "MemberRecords.h"
+#include "RateTable.h"
+#include "TextFileWriter.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+// Rows of a sheet, the header row included.
+constexpr std::uint64_t SheetRowLimit = 1048576;
+
+constexpr std::uint64_t SheetMemberLimit(bool WithFieldNames) {
+    return SheetRowLimit - (WithFieldNames ? 1 : 0);
+}
+
+// Whether a target's name asks for a workbook: it ends in ".xlsx", in any
+// letter case.
+bool NamesWorkbook(std::string_view FileName);
+
+struct TSheetColumns {
+    bool FieldNames = false;
+    bool RateName = false;   // .MGB sources only
+    bool RateAmount = false; // .MGB sources only
+    bool Paid = false;
+};
+
+// What the first pass learns: how many rows, their bytes and CRC, and how
+// wide each column must be (in characters, the header's included).
+struct TSheetPlan {
+    std::uint64_t Members = 0;
+    std::uint64_t RowBytes = 0;
+    std::uint32_t RowCrc = 0;
+    std::array<std::uint32_t, 10> Widths{};
+};
+
+// Asked at every member; true stops the pass with ioCancelled.
+using TSheetCancelled = std::function<bool()>;
+
+// Pass 1: reads every member of Source, writes nothing. Raises EInOutError
+// for a failed read, and when the members would not fit the sheet.
+TSheetPlan PlanSheet(TMemberFileReader& Source, MemberFormat Format, const TSheetColumns& Columns,
+                     const TRateTable& Rates, const TSheetCancelled& Cancelled);
+
+// Pass 2: writes the whole workbook to Target from a second reading of the
+// same member file. Members that differ from Plan's (the file changed in
+// between) raise EInOutError once the rows are written; the archive is then
+// not finished and must be thrown away.
+void WriteWorkbook(TMemberFileReader& Source, TTextFileWriter& Target, MemberFormat Format,
+                   const TSheetColumns& Columns, const TRateTable& Rates, const TSheetPlan& Plan);
+
+// The text the refusal of a member file too large for one sheet shows.
+std::string SheetTooSmallText(std::uint64_t Members, bool WithFieldNames);
+
+// The text raised when the member file changed between the two passes.
+constexpr const char* MemberFileChangedText =
+    "Die Mitglieder-Datei wurde während des Exports verändert";

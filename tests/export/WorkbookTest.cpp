@@ -1,0 +1,411 @@
+// The workbook (.xlsx): its checksum, its zip container, the rule that picks
+// it, and the sheet's cells for awkward members. That the workbook opens in
+// real spreadsheet programs is shown by tests/xlsx, which reads it with
+// openpyxl and LibreOffice.
+#include "Workbook.h"
+#include "Cp1252.h"
+#include "Crc32.h"
+#include "Fixtures.h"
+#include "InOutError.h"
+#include "MessageBoxLog.h"
+#include "RateTable.h"
+#include "TextExport.h"
+#include "Zip.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace mgxtest;
+
+namespace {
+
+// A fixture's text in the member file's code page.
+std::string W(const std::string& Utf8) {
+    return Utf8ToCp1252(Utf8).value();
+}
+
+// ---------------------------------------------------------------------------
+// CRC-32
+
+TEST(Crc32, KnownValues) {
+    struct TCase {
+        std::string Bytes;
+        std::uint32_t Crc;
+    };
+    const TCase Cases[] = {
+        {"", 0},
+        {"a", 0xE8B7BE43},
+        {"123456789", 0xCBF43926},
+        {"The quick brown fox jumps over the lazy dog", 0x414FA339},
+        {std::string(1000, '\0'), 0x060B1780},
+    };
+    for (const TCase& C : Cases) {
+        EXPECT_EQ(Crc32(0, C.Bytes.data(), C.Bytes.size()), C.Crc) << C.Bytes.size();
+        EXPECT_EQ(Crc32Tables(0, C.Bytes.data(), C.Bytes.size()), C.Crc) << C.Bytes.size();
+    }
+}
+
+// Every length around the fast road's block sizes, at every alignment, in
+// one piece and in two: the fast road and the tables agree.
+TEST(Crc32, FastRoadAgreesWithTables) {
+    std::string Bytes(700, '\0');
+    std::uint32_t Seed = 12345;
+    for (char& B : Bytes) {
+        Seed = Seed * 1103515245 + 12345;
+        B = static_cast<char>(Seed >> 16);
+    }
+    for (std::size_t Offset = 0; Offset < 16; ++Offset)
+        for (std::size_t Size = 0; Size + Offset <= Bytes.size(); Size += (Size < 200 ? 1 : 37)) {
+            const char* P = Bytes.data() + Offset;
+            const std::uint32_t Expected = Crc32Tables(0, P, Size);
+            ASSERT_EQ(Crc32(0, P, Size), Expected) << Offset << " " << Size;
+            const std::size_t Half = Size / 3;
+            ASSERT_EQ(Crc32(Crc32(0, P, Half), P + Half, Size - Half), Expected);
+        }
+}
+
+TEST(Crc32, CombineJoinsTwoPieces) {
+    const std::string Bytes = std::string(5000, 'x') + "Mitglieder" + std::string(77, '\n');
+    for (const std::size_t Cut : {std::size_t{0}, std::size_t{1}, std::size_t{9}, std::size_t{64},
+                                  std::size_t{4999}, Bytes.size()}) {
+        const std::uint32_t A = Crc32(0, Bytes.data(), Cut);
+        const std::uint32_t B = Crc32(0, Bytes.data() + Cut, Bytes.size() - Cut);
+        EXPECT_EQ(Crc32Combine(A, B, Bytes.size() - Cut), Crc32(0, Bytes.data(), Bytes.size()))
+            << Cut;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The zip container, read back by its own rules.
+
+std::uint32_t Get16(const std::string& B, std::size_t At) {
+    return static_cast<unsigned char>(B[At]) | static_cast<unsigned char>(B[At + 1]) << 8;
+}
+std::uint32_t Get32(const std::string& B, std::size_t At) {
+    return Get16(B, At) | Get16(B, At + 2) << 16;
+}
+
+// The entries of a stored zip, found through its central directory, each
+// checked against its local header and its CRC.
+std::map<std::string, std::string> Unzip(const std::string& Zip) {
+    std::map<std::string, std::string> Entries;
+    EXPECT_GE(Zip.size(), 22u);
+    if (Zip.size() < 22)
+        return Entries;
+    const std::size_t EndAt = Zip.size() - 22;
+    EXPECT_EQ(Get32(Zip, EndAt), 0x06054B50u) << "end record";
+    const std::uint32_t Count = Get16(Zip, EndAt + 10);
+    const std::uint32_t DirectorySize = Get32(Zip, EndAt + 12);
+    std::size_t At = Get32(Zip, EndAt + 16);
+    EXPECT_EQ(At + DirectorySize, EndAt);
+    for (std::uint32_t I = 0; I < Count; ++I) {
+        EXPECT_EQ(Get32(Zip, At), 0x02014B50u) << "directory entry " << I;
+        EXPECT_EQ(Get16(Zip, At + 10), 0u) << "stored";
+        const std::uint32_t Crc = Get32(Zip, At + 16);
+        const std::uint32_t Size = Get32(Zip, At + 20);
+        EXPECT_EQ(Get32(Zip, At + 24), Size);
+        const std::uint32_t NameLength = Get16(Zip, At + 28);
+        const std::uint32_t Local = Get32(Zip, At + 42);
+        const std::string Name = Zip.substr(At + 46, NameLength);
+        At += 46 + NameLength + Get16(Zip, At + 30) + Get16(Zip, At + 32);
+
+        EXPECT_EQ(Get32(Zip, Local), 0x04034B50u) << Name;
+        EXPECT_EQ(Get16(Zip, Local + 6) & 8, 0u) << "sizes in the local header: " << Name;
+        EXPECT_EQ(Get32(Zip, Local + 14), Crc) << Name;
+        EXPECT_EQ(Get32(Zip, Local + 18), Size) << Name;
+        EXPECT_EQ(Get32(Zip, Local + 22), Size) << Name;
+        EXPECT_EQ(Zip.substr(Local + 30, Get16(Zip, Local + 26)), Name);
+        const std::string Bytes =
+            Zip.substr(Local + 30 + NameLength + Get16(Zip, Local + 28), Size);
+        EXPECT_EQ(Crc32(0, Bytes.data(), Bytes.size()), Crc) << Name;
+        Entries[Name] = Bytes;
+    }
+    return Entries;
+}
+
+TEST(Zip, EntriesReadBackThroughTheDirectory) {
+    TZipArchive Zip;
+    std::string Bytes = Zip.Entry("a.xml", "<a/>");
+    const std::string Big(100000, 'z');
+    Bytes += Zip.EntryHeader("dir/b.xml", Crc32(0, Big.data(), Big.size()), Big.size());
+    Bytes += Big;
+    Bytes += Zip.Entry("empty", "");
+    EXPECT_EQ(Zip.Size(), Bytes.size());
+    Bytes += Zip.End();
+    const auto Entries = Unzip(Bytes);
+    ASSERT_EQ(Entries.size(), 3u);
+    EXPECT_EQ(Entries.at("a.xml"), "<a/>");
+    EXPECT_EQ(Entries.at("dir/b.xml"), Big);
+    EXPECT_EQ(Entries.at("empty"), "");
+}
+
+TEST(Zip, RefusesToGrowBeyondFourGiB) {
+    TZipArchive Zip;
+    (void)Zip.EntryHeader("big", 0, TZipArchive::MaxSize - 100);
+    EXPECT_THROW((void)Zip.EntryHeader("more", 0, 100), EInOutError);
+}
+
+// ---------------------------------------------------------------------------
+// Which targets are workbooks.
+
+TEST(Workbook, NamesEndingInXlsxInAnyCase) {
+    for (const char* Name : {"m.xlsx", "M.XLSX", "Mitglieder.Xlsx", ".xlsx", "a/b.xlsX"})
+        EXPECT_TRUE(NamesWorkbook(Name)) << Name;
+    for (const char* Name : {"", "xlsx", "m.xls", "m.xlsx.txt", "m.xlsx ", "mxlsx", "m.csv"})
+        EXPECT_FALSE(NamesWorkbook(Name)) << Name;
+}
+
+// ---------------------------------------------------------------------------
+// The sheet of a whole export.
+
+const std::vector<TRate> Rates = {{2500, W("Fördermitglied")}, {9000, "Familie"}, {7, "Kind"}};
+
+std::string ExportedSheet(const TTempDir& Dir, const std::vector<TMember>& Members,
+                          MemberFormat Format, TExportOptions O, const std::string& Target) {
+    const std::string Source = Dir / (Format == mfMGB ? "M.MGB" : "M.MGL");
+    WriteBytes(Source, MemberFileBytes(Members, Format));
+    WriteBytes(Dir / "M.BTR", RateFileBytes(Rates));
+    O.SourceFileName = Source;
+    O.TargetFileName = Dir / Target;
+    std::filesystem::remove(PathOf(Dir / Target));
+    TMessageLog Log;
+    EXPECT_EQ(ExportMemberFile(O, Log.Box()), TExportOutcome::eoCompleted);
+    EXPECT_TRUE(Log.Calls.empty());
+    const auto Entries = Unzip(ReadBytes(Dir / Target));
+    for (const char* Part : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml",
+                             "xl/_rels/workbook.xml.rels", "xl/styles.xml"})
+        EXPECT_EQ(Entries.count(Part), 1u) << Part;
+    const auto Sheet = Entries.find("xl/worksheets/sheet1.xml");
+    return Sheet == Entries.end() ? "" : Sheet->second;
+}
+
+// The cells between <sheetData> and </sheetData>.
+std::string Rows(const std::string& Sheet) {
+    const auto Start = Sheet.find("<sheetData>");
+    const auto End = Sheet.find("</sheetData>");
+    if (Start == std::string::npos || End == std::string::npos)
+        return "";
+    return Sheet.substr(Start + 11, End - Start - 11);
+}
+
+std::string Text(const std::string& T) {
+    return "<c t=\"inlineStr\"><is><t>" + T + "</t></is></c>";
+}
+
+// Each awkward text as its cell: converted to UTF-8, the XML's own
+// characters escaped, what XML forbids written as the format's escape.
+TEST(Workbook, AwkwardTextsBecomeTheirCells) {
+    struct TCase {
+        std::string Field; // Windows-1252
+        std::string Cell;
+    };
+    const TCase Cases[] = {
+        {"01067 Dresden", Text("01067 Dresden")},
+        {"\xD6lm\xFChlenweg \x80", Text("Ölmühlenweg €")},
+        {"a<b>&\"c;'", Text("a&lt;b&gt;&amp;\"c;'")},
+        {"Zeile\r\nzwei", Text("Zeile&#13;\nzwei")},
+        {std::string("A\0B\x01\x1F\x7F", 6), Text("A_x0000_B_x0001__x001F_\x7F")},
+        {"_x0041_", Text("_x005F_x0041_")},
+        {"_x00e4_ und _x12", Text("_x005F_x00e4_ und _x12")},
+        {std::string("_x0041\x01", 7), Text("_x005F_x0041_x0001_")},
+        {"_xABCG_", Text("_xABCG_")},
+        {" vorn", "<c t=\"inlineStr\"><is><t xml:space=\"preserve\"> vorn</t></is></c>"},
+        {"hinten\t", "<c t=\"inlineStr\"><is><t xml:space=\"preserve\">hinten\t</t></is></c>"},
+        {"", "<c/>"},
+        {"\x81\x8D", Text("\xC2\x81\xC2\x8D")},
+    };
+    TTempDir Dir;
+    for (const TCase& C : Cases) {
+        const TMember Member{C.Field, "", "", "", "", "", "", 0, 0};
+        const std::string Sheet = ExportedSheet(Dir, {Member}, mfMGL, {}, "m.xlsx");
+        EXPECT_EQ(Rows(Sheet), "<row r=\"1\">" + C.Cell + "<c/><c/><c/><c/><c/><c/></row>")
+            << C.Field;
+    }
+}
+
+TEST(Workbook, HeaderRateAmountAndPaidColumns) {
+    TTempDir Dir;
+    TExportOptions O;
+    O.WithFieldNames = O.WithRateName = O.WithRateAmount = O.WithPaid = true;
+    const std::vector<TMember> Members = {
+        {W("Weiß"), W("Sören"), W("Hauptstraße 4"), W("97070 Würzburg"), "0229/626652", "", "Nr. 3",
+         1, 0},
+        {"Kind", "", "", "", "", "", "", 0, 2},
+        {"Hoch", "", "", "", "", "", "", 7, 21},      // beyond the table
+        {W("Höher"), "", "", "", "", "", "", 0, 255}, // beyond the table
+        {"Voll", "", "", "", "", "", "", 0, 1},
+    };
+    const std::string Sheet = ExportedSheet(Dir, Members, mfMGB, O, "Mitglieder.XLSX");
+    const std::string Header =
+        "<row r=\"1\">" + std::string("<c t=\"inlineStr\" s=\"1\"><is><t>Nachname</t></is></c>") +
+        "<c t=\"inlineStr\" s=\"1\"><is><t>Vorname</t></is></c>";
+    EXPECT_EQ(Rows(Sheet).substr(0, Header.size()), Header);
+    const auto Row = [&](int N) {
+        const std::string R = Rows(Sheet);
+        const auto Start = R.find("<row r=\"" + std::to_string(N) + "\">");
+        return R.substr(Start, R.find("</row>", Start) + 6 - Start);
+    };
+    const std::string Amount = "<c s=\"2\"><v>";
+    EXPECT_NE(Row(2).find(Text("0229/626652") + "<c/>" + Text("Nr. 3") + Text("Fördermitglied") +
+                          Amount + "25</v></c>" + Text("X") + "</row>"),
+              std::string::npos)
+        << Row(2);
+    EXPECT_NE(Row(3).find(Text("Kind") + Amount + "0.07</v></c></row>"), std::string::npos)
+        << Row(3);
+    EXPECT_NE(Row(4).find(Text("Lesefehler!") + Amount + "0</v></c>" + Text("X") + "</row>"),
+              std::string::npos)
+        << Row(4);
+    EXPECT_NE(Row(5).find(Text("Lesefehler!") + Amount + "0</v></c></row>"), std::string::npos);
+    EXPECT_NE(Row(6).find(Text("Familie") + Amount + "90</v></c></row>"), std::string::npos);
+    // Frozen header, filter over every row, ten columns.
+    EXPECT_NE(Sheet.find("<dimension ref=\"A1:J6\"/>"), std::string::npos);
+    EXPECT_NE(Sheet.find("state=\"frozen\""), std::string::npos);
+    EXPECT_NE(Sheet.find("<autoFilter ref=\"A1:J6\"/>"), std::string::npos);
+    // The widest text of a column sets its width: "Beitragssatz (Bezeichnung)"
+    // with the filter's button, "97070 Würzburg" (14) beside "Free2".
+    EXPECT_NE(Sheet.find("<col min=\"8\" max=\"8\" width=\"29\" customWidth=\"1\"/>"),
+              std::string::npos);
+    EXPECT_NE(Sheet.find("<col min=\"4\" max=\"4\" width=\"17\" customWidth=\"1\"/>"),
+              std::string::npos);
+}
+
+TEST(Workbook, WithoutHeaderNothingIsFrozenOrFiltered) {
+    TTempDir Dir;
+    const std::string Sheet =
+        ExportedSheet(Dir, {{"A", "B", "", "", "", "", "", 1, 0}}, mfMGB, {}, "m.xlsx");
+    EXPECT_EQ(Rows(Sheet), "<row r=\"1\">" + Text("A") + Text("B") + "<c/><c/><c/><c/><c/></row>");
+    EXPECT_EQ(Sheet.find("pane"), std::string::npos);
+    EXPECT_EQ(Sheet.find("autoFilter"), std::string::npos);
+    EXPECT_NE(Sheet.find("<dimension ref=\"A1:G1\"/>"), std::string::npos);
+    const std::string Empty = ExportedSheet(Dir, {}, mfMGL, {}, "e.xlsx");
+    EXPECT_EQ(Rows(Empty), "");
+    EXPECT_NE(Empty.find("<dimension ref=\"A1\"/>"), std::string::npos);
+}
+
+// The same members give the same bytes: what the window and the command
+// line write can be compared whole.
+TEST(Workbook, SameMembersSameBytes) {
+    TTempDir Dir;
+    const std::vector<TMember> Members(300, {"Name", "Vorname", "x", "", "", "", "", 1, 1});
+    ExportedSheet(Dir, Members, mfMGB, {}, "a.xlsx");
+    ExportedSheet(Dir, Members, mfMGB, {}, "b.xlsx");
+    EXPECT_EQ(ReadBytes(Dir / "a.xlsx"), ReadBytes(Dir / "b.xlsx"));
+}
+
+// The export option makes a workbook of any name, and keeps text targets
+// text; a text export of a .xlsx name is never written.
+TEST(Workbook, OptionOrNameDecides) {
+    TTempDir Dir;
+    WriteBytes(Dir / "M.MGL", MemberFileBytes({{"A", "", "", "", "", "", "", 0, 0}}, mfMGL));
+    TMessageLog Log;
+    TExportOptions O;
+    O.SourceFileName = Dir / "M.MGL";
+    O.TargetFileName = Dir / "m.txt";
+    ASSERT_EQ(ExportMemberFile(O, Log.Box()), TExportOutcome::eoCompleted);
+    EXPECT_EQ(ReadBytes(Dir / "m.txt"), "A;;;;;;\r\n");
+    O.Workbook = true;
+    O.TargetFileName = Dir / "m2.txt";
+    ASSERT_EQ(ExportMemberFile(O, Log.Box()), TExportOutcome::eoCompleted);
+    EXPECT_EQ(ReadBytes(Dir / "m2.txt").substr(0, 4), "PK\x03\x04");
+}
+
+// The checks of a text export hold for a workbook, in their order; the
+// separator is checked though a workbook does not use it.
+TEST(Workbook, ChecksComeFirst) {
+    TTempDir Dir;
+    WriteBytes(Dir / "M.MGL", MemberFileBytes({{"A", "", "", "", "", "", "", 0, 0}}, mfMGL));
+    WriteBytes(Dir / "old.xlsx", "alt");
+    TExportOptions O;
+    O.SourceFileName = Dir / "M.MGL";
+    O.TargetFileName = Dir / "old.xlsx";
+    TMessageLog Log;
+    EXPECT_EQ(ExportMemberFile(O, Log.Box()), TExportOutcome::eoStoppedAtCheck);
+    ASSERT_EQ(Log.Calls.size(), 1u);
+    EXPECT_EQ(Log.Calls[0].Caption, "Warunung!");
+    EXPECT_EQ(ReadBytes(Dir / "old.xlsx"), "alt");
+    O.Separator = "";
+    TMessageLog Yes;
+    EXPECT_EQ(ExportMemberFile(O, Yes.AnswerYes()), TExportOutcome::eoStoppedAtCheck);
+    ASSERT_EQ(Yes.Calls.size(), 2u);
+    EXPECT_EQ(Yes.Calls[1].Text, "Bitte geben Sie ein Trennzeichen für die Felder an!");
+    EXPECT_EQ(ReadBytes(Dir / "old.xlsx"), "alt");
+}
+
+#if !defined(_WIN32)
+// More members than a sheet holds: refused by the file's size before
+// anything is opened or created. The member file is sparse, so the test
+// writes nothing of its size.
+TEST(Workbook, MoreMembersThanASheetHoldsAreRefused) {
+    TTempDir Dir;
+    struct TCase {
+        std::uint64_t Members;
+        bool Header;
+        bool Refused;
+    };
+    const TCase Cases[] = {{SheetRowLimit, false, false},
+                           {SheetRowLimit, true, true},
+                           {SheetRowLimit - 1, true, false},
+                           {SheetRowLimit + 1, false, true}};
+    for (const TCase& C : Cases) {
+        const std::string Source = Dir / "M.MGL";
+        WriteBytes(Source, "");
+        ASSERT_EQ(truncate(Source.c_str(), static_cast<off_t>(C.Members * 173)), 0);
+        TExportOptions O;
+        O.SourceFileName = Source;
+        O.TargetFileName = Dir / "m.xlsx";
+        O.WithFieldNames = C.Header;
+        TMessageLog Log;
+        if (!C.Refused) {
+            // Let through: the export reads all of it; cancelled at once
+            // after the checks, it writes nothing either.
+            O.CancelRequested = [] { return true; };
+            EXPECT_THROW(ExportMemberFile(O, Log.Box()), EInOutError);
+            EXPECT_TRUE(Log.Calls.empty());
+        } else {
+            EXPECT_EQ(ExportMemberFile(O, Log.Box()), TExportOutcome::eoStoppedAtCheck);
+            ASSERT_EQ(Log.Calls.size(), 1u);
+            EXPECT_EQ(Log.Calls[0], (TMessage{SheetTooSmallText(C.Members, C.Header), "Fehler",
+                                              TMessageBoxStyle::mbError}));
+        }
+        EXPECT_EQ(Dir.Names(), std::set<std::string>{"M.MGL"});
+    }
+    EXPECT_EQ(SheetTooSmallText(1048577, true),
+              "Die Mitgliederdatei enthält 1048577 Mitglieder, ein Excel-Arbeitsblatt fasst aber "
+              "nur 1048575 unter der Zeile der Feldbeschriftungen. Bitte exportieren Sie in eine "
+              "Textdatei!");
+}
+#endif
+
+// A member file that changed between the two passes gives another sheet
+// than the one the header announced: the second pass notices.
+TEST(Workbook, MembersThatChangedBetweenThePassesAreNoticed) {
+    TTempDir Dir;
+    WriteBytes(Dir / "a.MGL", MemberFileBytes({{"Alt", "", "", "", "", "", "", 0, 0}}, mfMGL));
+    WriteBytes(Dir / "b.MGL", MemberFileBytes({{"Neu", "", "", "", "", "", "", 0, 0}}, mfMGL));
+    const TSheetColumns Columns;
+    TMemberFileReader First;
+    First.Open(Dir / "a.MGL", mfMGL);
+    const TSheetPlan Plan = PlanSheet(First, mfMGL, Columns, RateTable, {});
+    EXPECT_EQ(Plan.Members, 1u);
+    TMemberFileReader Second;
+    Second.Open(Dir / "b.MGL", mfMGL);
+    TTextFileWriter Target;
+    Target.Create(Dir / "m.xlsx", std::nullopt, {});
+    try {
+        WriteWorkbook(Second, Target, mfMGL, Columns, RateTable, Plan);
+        ADD_FAILURE() << "no failure";
+    } catch (const EInOutError& Error) {
+        EXPECT_STREQ(Error.what(), MemberFileChangedText);
+    }
+    EXPECT_TRUE(Target.Discard());
+    Target.Close();
+    EXPECT_EQ(ReadBytes(Dir / "m.xlsx"), "");
+}
+
+} // namespace
