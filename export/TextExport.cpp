@@ -372,13 +372,15 @@ void WriteWorkbookAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
                            const TSheetColumns& Sheet, const TSheetPlan& Plan) {
     try {
         WriteWorkbook(Source, Target, Format, Sheet, RateTable, Plan);
+        // A failed read behind the last member also fails the export: no
+        // workbook stays from an export that reports a failure.
+        Source.Close();
     } catch (EInOutError& Error) {
         // The writer names the target; what else fails here is the reading.
         if (Error.ErrorCode() != ioCancelled)
             Error.NameFile(TFileRole::frMember, Options.SourceFileName);
         throw DiscardedWorkbook(Target, Error);
     }
-    Naming(TFileRole::frMember, Options.SourceFileName, [&] { Source.Close(); });
     try {
         Target.Close();
     } catch (const EInOutError& Error) {
