@@ -38,7 +38,9 @@ void CatchStopSignals() {
     // No SA_RESTART: a write blocked on a full pipe, or the overwrite
     // question waiting for an answer, must return so the export can stop.
     Action.sa_flags = 0;
-    for (const int Signal : {SIGINT, SIGTERM, SIGHUP})
+    // SIGQUIT (Ctrl+\) stops like Ctrl+C: a core dump of an export helps
+    // nobody, and would tear its last line.
+    for (const int Signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         sigaction(Signal, &Action, nullptr);
     struct sigaction Ignore {};
     Ignore.sa_handler = SIG_IGN;
@@ -63,6 +65,8 @@ const char* StopSignalName(int Signal) noexcept {
 #else
     case SIGHUP:
         return "SIGHUP";
+    case SIGQUIT:
+        return "SIGQUIT";
 #endif
     default:
         return "";

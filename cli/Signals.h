@@ -2,9 +2,9 @@
 // export, and standard output that may be closed or a pipe whose reader left.
 #pragma once
 
-// Catches SIGINT, SIGTERM and SIGHUP (where the system has them) so that an
-// export stops at a record boundary and keeps its whole lines instead of
-// dying in the middle of one; an interrupted wait returns at once. Ignores
+// Catches SIGINT, SIGTERM, SIGHUP and SIGQUIT (where the system has them) so
+// that an export stops at a record boundary and keeps its whole lines instead
+// of dying in the middle of one; an interrupted wait returns at once. Ignores
 // SIGPIPE, so a reader that goes away is a write failure with a message.
 void CatchStopSignals();
 

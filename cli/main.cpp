@@ -74,11 +74,14 @@ constexpr const char* Help =
     "Ein Ein-/Ausgabefehler nennt die Datei: Mitgliederdatei, Beitragssatzdatei,\n"
     "Zieldatei oder Standardausgabe.\n"
     "\n"
-    "SIGINT (Strg+C), SIGTERM und SIGHUP brechen den Export nach dem letzten\n"
-    "vollständigen Mitglied ab; das Ziel enthält nur ganze Zeilen.\n"
+    "SIGINT (Strg+C), SIGQUIT (Strg+\\), SIGTERM und SIGHUP brechen den Export nach\n"
+    "dem letzten vollständigen Mitglied ab; das Ziel enthält nur ganze Zeilen. Nimmt\n"
+    "der Leser einer Pipe nichts mehr an, endet der Export nach einer Sekunde; die\n"
+    "Meldung sagt dann, dass die letzte Zeile unvollständig sein kann.\n"
     "\n"
     "Rückgabewerte: 0 exportiert, 1 an einer Prüfung beendet oder Überschreiben\n"
-    "abgelehnt, 2 Ein-/Ausgabefehler (auch bei --help und --version), 64 falscher\n"
+    "abgelehnt, 2 Ein-/Ausgabefehler (auch bei --help und --version, und wenn\n"
+    "die Zieldatei größer würde, als ulimit -f erlaubt), 64 falscher\n"
     "Aufruf, 128 + Nummer des Signals nach einem Abbruch durch ein Signal.\n";
 
 int UsageError(const std::string& Text) {
@@ -202,10 +205,12 @@ void ReportInOutError(const EInOutError& Error, bool ToStandardOutput, const cha
 }
 
 // The cancellation by a stop signal, reported like the export's failures.
-int ReportStopped(int Signal, const char* ProgramPath) {
+// Text is the cancellation's own, which may add that the last line is torn.
+int ReportStopped(int Signal, const char* ProgramPath, std::string Text = CancelledText) {
     const std::string Name = StopSignalName(Signal);
-    std::cerr << Prefix << ProgramTitle(ProgramPath) << ": Der Export wurde abgebrochen (Signal "
-              << (Name.empty() ? std::to_string(Signal) : Name) << ")" << std::endl;
+    const std::size_t After = Text.starts_with(CancelledText) ? std::strlen(CancelledText) : 0;
+    Text.insert(After, " (Signal " + (Name.empty() ? std::to_string(Signal) : Name) + ")");
+    std::cerr << Prefix << ProgramTitle(ProgramPath) << ": " << WithFullStop(Text) << std::endl;
     return exSignalBase + Signal;
 }
 
@@ -370,6 +375,9 @@ int main(int argc, char* argv[]) {
         const int Signal = StopSignal();
         if (Error.ErrorCode() != ioCancelled || Signal == 0)
             ReportInOutError(Error, Options.ToStandardOutput, argv[0]);
-        return Signal != 0 ? ReportStopped(Signal, argv[0]) : exInOutError;
+        return Signal != 0
+                   ? ReportStopped(Signal, argv[0],
+                                   Error.ErrorCode() == ioCancelled ? Error.what() : CancelledText)
+                   : exInOutError;
     }
 }

@@ -86,6 +86,9 @@ std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count);
 std::ptrdiff_t ReadAt(THandle File, void* Buffer, std::size_t Count, std::uint64_t Offset);
 // Waits while a pipe is full, even when its other end made it non-blocking.
 std::ptrdiff_t Write(THandle File, const void* Buffer, std::size_t Count);
+// Like Write, but waits at most Milliseconds for a full pipe to take
+// something, then fails with EAGAIN; may write fewer bytes than Write would.
+std::ptrdiff_t WriteWithin(THandle File, const void* Buffer, std::size_t Count, int Milliseconds);
 int Truncate(THandle File, std::uint64_t Length);
 // A handle of its own on the process's standard output.
 THandle DuplicateStandardOutput();

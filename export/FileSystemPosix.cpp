@@ -22,6 +22,9 @@ std::ptrdiff_t ReadAt(THandle File, void* Buffer, std::size_t Count, std::uint64
 std::ptrdiff_t Write(THandle File, const void* Buffer, std::size_t Count) {
     return posixfiles::Write(File, Buffer, Count);
 }
+std::ptrdiff_t WriteWithin(THandle File, const void* Buffer, std::size_t Count, int Milliseconds) {
+    return posixfiles::WriteWithin(File, Buffer, Count, Milliseconds);
+}
 int Truncate(THandle File, std::uint64_t Length) {
     return posixfiles::Truncate(File, Length);
 }

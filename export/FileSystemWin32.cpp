@@ -269,6 +269,12 @@ std::ptrdiff_t Write(THandle File, const void* Buffer, std::size_t Count) {
     return static_cast<std::ptrdiff_t>(Done);
 }
 
+// A console's Ctrl+C does not interrupt a write on Windows, so no write here
+// waits on a stop: nothing to bound.
+std::ptrdiff_t WriteWithin(THandle File, const void* Buffer, std::size_t Count, int) {
+    return Write(File, Buffer, Count);
+}
+
 int Truncate(THandle File, std::uint64_t Length) {
     // Sets the end without moving the position, like ftruncate.
     FILE_END_OF_FILE_INFO End;

@@ -1,6 +1,8 @@
 #include "PosixFiles.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -114,6 +116,20 @@ std::ptrdiff_t ReadAt(THandle File, void* Buffer, std::size_t Count, std::uint64
 
 std::ptrdiff_t Write(THandle File, const void* Buffer, std::size_t Count) {
     return WriteWaiting(static_cast<int>(File), Buffer, Count);
+}
+
+std::ptrdiff_t WriteWithin(THandle File, const void* Buffer, std::size_t Count, int Milliseconds) {
+    const int Fd = static_cast<int>(File);
+    pollfd Wait{Fd, POLLOUT, 0};
+    const int Ready = ::poll(&Wait, 1, Milliseconds);
+    if (Ready <= 0) {
+        if (Ready == 0)
+            errno = EAGAIN;
+        return -1;
+    }
+    // A pipe that polls writable takes PIPE_BUF bytes at once; a larger write
+    // to one that blocks would wait for the reader again.
+    return ::write(Fd, Buffer, std::min<std::size_t>(Count, PIPE_BUF));
 }
 
 int Truncate(THandle File, std::uint64_t Length) {

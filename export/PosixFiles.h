@@ -13,6 +13,8 @@ int PathStatus(const std::string& Path, fsys::TFileInfo* Info);
 std::ptrdiff_t Read(fsys::THandle File, void* Buffer, std::size_t Count);
 std::ptrdiff_t ReadAt(fsys::THandle File, void* Buffer, std::size_t Count, std::uint64_t Offset);
 std::ptrdiff_t Write(fsys::THandle File, const void* Buffer, std::size_t Count);
+std::ptrdiff_t WriteWithin(fsys::THandle File, const void* Buffer, std::size_t Count,
+                           int Milliseconds);
 int Truncate(fsys::THandle File, std::uint64_t Length);
 fsys::THandle DuplicateStandardOutput();
 int Close(fsys::THandle File);

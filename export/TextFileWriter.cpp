@@ -5,8 +5,26 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 
 namespace {
+
+// How long a stop waits for a pipe's reader to take the rest of the line
+// begun there: long enough for a reader that is merely slow, short enough
+// that one signal ends the export when the reader takes nothing.
+constexpr std::chrono::milliseconds FinishTime{1000};
+
+// By default a file size limit (ulimit -f) ends the process in the middle of
+// a line. Ignored, it makes the write fail with EFBIG, which is reported and
+// leaves whole lines. A handler the program set itself is left alone.
+void LetFileSizeLimitFailWrites() {
+#if defined(SIGXFSZ)
+    const auto Before = std::signal(SIGXFSZ, SIG_IGN);
+    if (Before != SIG_DFL && Before != SIG_ERR)
+        std::signal(SIGXFSZ, Before);
+#endif
+}
 
 [[noreturn]] void RaiseChanged() {
     throw EInOutError(EEXIST, "Die Ziel-Datei wurde nach der Prüfung angelegt oder ausgetauscht; "
@@ -71,6 +89,7 @@ void TTextFileWriter::CreateOnStandardOutput(const TGuard& Guard) {
 }
 
 void TTextFileWriter::Adopt(TFileHandle File, const TGuard& Guard, bool Truncate) {
+    LetFileSizeLimitFailWrites();
     fsys::TFileInfo Info;
     if (fsys::FileStatus(File.Handle(), &Info) != 0)
         RaiseLastError();
@@ -137,6 +156,10 @@ void TTextFileWriter::WriteOut(std::size_t Size) {
         if (Count <= 0)
             Fail(Done, EInOutError(Count < 0 ? errno : ENOSPC));
         Done += static_cast<std::size_t>(Count);
+        // A signal that cuts short a write which already sent part of its
+        // block makes it answer that part, not EINTR.
+        if (Done < Size && FCancelled && FCancelled())
+            Fail(FinishLine(Done), EInOutError(ioCancelled, CancelledText));
     }
     // The lines that reached the file leave the buffer.
     const auto Out = std::upper_bound(FLineEnds.begin(), FLineEnds.end(), Size);
@@ -153,14 +176,21 @@ void TTextFileWriter::WriteOut(std::size_t Size) {
 std::size_t TTextFileWriter::FinishLine(std::size_t Done) {
     // A target that can be cut back loses the torn line anyway. Elsewhere (a
     // pipe, a standard output that held text before) the line the written
-    // bytes end in is finished, so its reader never gets half a member; one
-    // more interruption gives up on it.
+    // bytes end in is finished, so its reader never gets half a member. A
+    // reader that takes nothing more gets FinishTime, and one more
+    // interruption gives up on the line at once.
     const auto End = std::lower_bound(FLineEnds.begin(), FLineEnds.end(), Done);
     if (FCanCut || End == FLineEnds.end())
         return Done;
+    using Clock = std::chrono::steady_clock;
+    const auto Deadline = Clock::now() + FinishTime;
     while (Done < *End) {
-        const std::ptrdiff_t Count =
-            fsys::Write(FFile.Handle(), FBuffer.data() + Done, *End - Done);
+        const auto Left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Clock::now());
+        if (Left.count() <= 0)
+            break;
+        const std::ptrdiff_t Count = fsys::WriteWithin(FFile.Handle(), FBuffer.data() + Done,
+                                                       *End - Done, static_cast<int>(Left.count()));
         if (Count <= 0)
             break;
         Done += static_cast<std::size_t>(Count);
@@ -173,11 +203,17 @@ void TTextFileWriter::Fail(std::size_t Done, EInOutError Error) {
     // tries again, and cut away the part of a line that did reach the file.
     const auto Out = std::upper_bound(FLineEnds.begin(), FLineEnds.end(), Done);
     const std::uint64_t Whole = Out != FLineEnds.begin() ? FWritten + *(Out - 1) : FWholeLines;
-    if (FCanCut && Whole < FWritten + Done)
-        (void)fsys::Truncate(FFile.Handle(), Whole); // failing, the first failure is reported
+    bool Torn = Whole < FWritten + Done;
+    if (Torn && FCanCut)
+        Torn = fsys::Truncate(FFile.Handle(), Whole) != 0;
     FFailed = true;
     FUsed = 0;
     FLineEnds.clear();
+    // Whoever reads the target must learn of a torn line that stays in it;
+    // a reader that closed the pipe reads nothing any more.
+    if (Torn && Error.ErrorCode() != EPIPE)
+        Error =
+            EInOutError(Error.ErrorCode(), std::string(Error.what()) + "; " + IncompleteLineText);
     if (Error.ErrorCode() != ioCancelled)
         Error.NameFile(TFileRole::frTarget, FName);
     throw Error;

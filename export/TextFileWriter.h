@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+// What a failure adds to its text when the part of a line that reached the
+// target could not be cut away again.
+constexpr const char* IncompleteLineText = "die letzte Zeile im Ziel kann unvollständig sein";
+
 class TTextFileWriter {
 public:
     static constexpr std::size_t BlockSize = 256 * 1024;

@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
 #include <optional>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -32,14 +35,24 @@ enum class TInput { NoTerminal, File, Terminal };
 // Standard output closed in the child, as the shell's >&- leaves it.
 constexpr int ClosedStdout = -2;
 
+// What the shell may set up beyond the standard streams: standard error on a
+// descriptor of the test's (2>FILE), a file size limit (ulimit -f) and a user
+// other than root.
+struct TChildSetup {
+    int StderrFd = -1;
+    rlim_t FileSizeLimit = RLIM_INFINITY;
+    std::optional<TUnprivilegedUser> User;
+};
+
 // The tool running in folder Cwd with standard input as Input says. Standard
 // output goes to StdoutFd when given (or is closed), else it is captured like
 // standard error. Wait ends it.
 class TCliProcess {
 public:
     TCliProcess(const std::vector<std::string>& Args, const std::string& Cwd, int StdoutFd = -1,
-                TInput Input = TInput::NoTerminal, const std::string& Typed = "")
-        : FCaptured(StdoutFd == -1) {
+                TInput Input = TInput::NoTerminal, const std::string& Typed = "",
+                const TChildSetup& Setup = {})
+        : FCaptured(StdoutFd == -1), FErrCaptured(Setup.StderrFd == -1) {
         const std::string OutName = FCapture / "out";
         const std::string ErrName = FCapture / "err";
         const std::string InName = FCapture / "in";
@@ -64,9 +77,19 @@ public:
             const int Out = StdoutFd >= 0 || StdoutFd == ClosedStdout
                                 ? StdoutFd
                                 : open(OutName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int Err = open(ErrName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int Err = Setup.StderrFd >= 0
+                                ? Setup.StderrFd
+                                : open(ErrName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (Out == -1 || Err < 0)
                 _exit(121);
+            if (Setup.FileSizeLimit != RLIM_INFINITY) {
+                const rlimit Limit{Setup.FileSizeLimit, Setup.FileSizeLimit};
+                if (setrlimit(RLIMIT_FSIZE, &Limit) != 0)
+                    _exit(123);
+            }
+            if (Setup.User && (setgroups(0, nullptr) != 0 || setgid(Setup.User->Group) != 0 ||
+                               setuid(Setup.User->User) != 0))
+                _exit(124);
             if (Out >= 0)
                 dup2(Out, STDOUT_FILENO);
             else
@@ -112,11 +135,29 @@ public:
         Run.Exit = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
         if (FCaptured)
             Run.Out = ReadBytes(FCapture / "out");
-        Run.Err = ReadBytes(FCapture / "err");
+        if (FErrCaptured)
+            Run.Err = ReadBytes(FCapture / "err");
         return Run;
     }
 
+    // Wait, but only for Limit: nothing when the tool still runs then.
+    std::optional<TRun> WaitAtMost(std::chrono::milliseconds Limit) {
+        const auto Deadline = std::chrono::steady_clock::now() + Limit;
+        while (std::chrono::steady_clock::now() < Deadline) {
+            if (Exited())
+                return Wait();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
+    }
+
 private:
+    bool Exited() const {
+        siginfo_t Info{};
+        return waitid(P_PID, static_cast<id_t>(FPid), &Info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               Info.si_pid == FPid;
+    }
+
     int Reap() {
         int Status = 0;
         while (waitpid(FPid, &Status, 0) < 0 && errno == EINTR) {
@@ -130,13 +171,15 @@ private:
 
     const TTempDir FCapture;
     const bool FCaptured;
+    const bool FErrCaptured;
     pid_t FPid = -1;
     int FMaster = -1;
 };
 
 TRun RunCli(const std::vector<std::string>& Args, const std::string& Cwd, int StdoutFd = -1,
-            TInput Input = TInput::NoTerminal, const std::string& Typed = "") {
-    return TCliProcess(Args, Cwd, StdoutFd, Input, Typed).Wait();
+            TInput Input = TInput::NoTerminal, const std::string& Typed = "",
+            const TChildSetup& Setup = {}) {
+    return TCliProcess(Args, Cwd, StdoutFd, Input, Typed, Setup).Wait();
 }
 
 const TMember Meier{"M\xFCller",
@@ -166,6 +209,10 @@ const std::string MglLines = MglLinesWith(';');
 
 // Every line on standard error starts with it.
 const std::string Prefix = "mitgliederexport-cli: ";
+// What an input/output failure's report starts with.
+const std::string Report = Prefix + "Mitgliederexport-cli: ";
+// What a report adds when a torn line may have stayed in the target.
+const std::string IncompleteLine = "die letzte Zeile im Ziel kann unvollständig sein";
 
 // The note after a plain export in which Count members' lines are misread.
 std::string NoteFor(int Count) {
@@ -592,7 +639,7 @@ protected:
     std::string Lines;
 };
 
-// SIGINT, SIGTERM and SIGHUP stop the export at a record boundary: the reader
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT stop the export at a record boundary: the reader
 // gets whole lines, each the right member's, the cancellation is reported
 // and the status is 128 + the signal's number. The reader reads part, then
 // stops, so the tool waits on a full pipe (standard output or a named pipe).
@@ -601,7 +648,8 @@ TEST_F(CliSignalTest, StopSignalKeepsWholeLines) {
         int Number;
         const char* Name;
     };
-    const TSignal Signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+    const TSignal Signals[] = {
+        {SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"}};
     for (const TSignal Signal : Signals)
         for (const bool Fifo : {false, true}) {
             SCOPED_TRACE(std::string(Signal.Name) + (Fifo ? " into a named pipe" : " into a pipe"));
@@ -652,7 +700,7 @@ TEST_F(CliSignalTest, StopSignalKeepsWholeLines) {
 // A signal while the overwrite question waits for an answer ends the tool at
 // once: the target keeps its bytes.
 TEST_F(CliSignalTest, StopSignalDuringTheOverwriteQuestion) {
-    for (const int Signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int Signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(Signal);
         WriteBytes(Dir / "alt.TXT", "alter Inhalt\r\n");
         TCliProcess Cli({"M.MGL", "alt.TXT"}, Dir.Path(), -1, TInput::Terminal);
@@ -667,6 +715,76 @@ TEST_F(CliSignalTest, StopSignalDuringTheOverwriteQuestion) {
             0u)
             << R.Err;
         EXPECT_EQ(ReadBytes(Dir / "alt.TXT"), "alter Inhalt\r\n");
+    }
+}
+
+// A reader that takes nothing more, as in (timeout 2 mitgliederexport-cli
+// M.MGL -) | sleep 12: the first stop signal ends the export long before the
+// reader ends. The write it interrupts has sent part of its block; the line
+// begun there is given a short while, then given up, and the report says that
+// the last line may be incomplete.
+TEST_F(CliSignalTest, FirstSignalEndsTheExportWhenTheReaderIsStuck) {
+    for (const int Signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(Signal);
+        int Ends[2];
+        ASSERT_EQ(pipe2(Ends, O_CLOEXEC), 0);
+        TCliProcess Cli({"M.MGL", "-"}, Dir.Path(), Ends[1]);
+        close(Ends[1]);
+        // Until the pipe is full and the tool waits on it.
+        for (int Queued = 0, Tries = 0; Queued < fcntl(Ends[0], F_GETPIPE_SZ) && Tries < 500;
+             ++Tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_EQ(ioctl(Ends[0], FIONREAD, &Queued), 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(kill(Cli.Pid(), Signal), 0);
+        // The reader holds the pipe, unread, far longer than the tool may take.
+        const std::optional<TRun> R = Cli.WaitAtMost(std::chrono::seconds(8));
+        const std::string Got = ReadToEnd(Ends[0]);
+        close(Ends[0]);
+        ASSERT_TRUE(R.has_value()) << "one signal did not end the export";
+        EXPECT_EQ(R->Exit, 128 + Signal);
+        EXPECT_TRUE(Lines.compare(0, Got.size(), Got) == 0) << "every line is its member's";
+        const std::string Stopped = Report + "Der Export wurde abgebrochen (Signal " +
+                                    (Signal == SIGINT ? "SIGINT" : "SIGTERM") + ")";
+        if (Got.ends_with("\r\n"))
+            EXPECT_EQ(R->Err, Stopped + "\n");
+        else
+            EXPECT_EQ(R->Err, Stopped + "; " + IncompleteLine + ".\n");
+    }
+}
+
+// A file size limit (ulimit -f) is a write failure like a full disk, not a
+// death by SIGXFSZ: its German text, status 2, and a target that holds every
+// whole line that fits, and no torn one.
+TEST_F(CliSignalTest, FileSizeLimitIsAFailureThatKeepsWholeLines) {
+    constexpr rlim_t Limit = 100 * 1024;
+    TChildSetup Setup;
+    Setup.FileSizeLimit = Limit;
+    struct TCase {
+        std::vector<std::string> Args;
+        bool OnStandardOutput;
+        std::string Err;
+    };
+    const TCase Cases[] = {
+        {{"M.MGL", "t.txt"}, false, Report + "Zieldatei \"t.txt\": Die Datei ist zu groß.\n"},
+        {{"M.MGL", "-"}, true, Report + "Standardausgabe: Die Datei ist zu groß.\n"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Args));
+        std::filesystem::remove(Dir / "t.txt");
+        const int Out =
+            C.OnStandardOutput ? open((Dir / "t.txt").c_str(), O_WRONLY | O_CREAT, 0644) : -1;
+        const TRun R = RunCli(C.Args, Dir.Path(), Out, TInput::NoTerminal, "", Setup);
+        if (Out >= 0)
+            close(Out);
+        EXPECT_EQ(R.Exit, 2);
+        EXPECT_EQ(R.Err, C.Err);
+        const std::string Got = ReadBytes(Dir / "t.txt");
+        EXPECT_LE(Got.size(), Limit);
+        EXPECT_GT(Got.size(), Limit - 100) << "whole lines that fitted are missing";
+        EXPECT_TRUE(Lines.compare(0, Got.size(), Got) == 0) << "every line is its member's";
+        EXPECT_TRUE(Got.ends_with("\r\n")) << "the last line is torn";
     }
 }
 

@@ -38,7 +38,8 @@ struct TFault {
     int Errno = 0;
 };
 
-// Arms one fault for its lifetime. Only one may be armed at a time.
+// Arms one fault for its lifetime. Faults of different operations may be
+// armed at the same time (a write that fails, then the cut-back after it).
 class TInjectedFault {
 public:
     explicit TInjectedFault(TFault Fault);

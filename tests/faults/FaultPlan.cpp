@@ -1,20 +1,26 @@
 #include "FaultPlan.h"
 
 #include <cerrno>
+#include <list>
 #include <map>
-#include <optional>
 #include <stdexcept>
 
 namespace faults {
 
 namespace {
 
-struct TPlan {
-    std::optional<TFault> Fault;
+// One armed fault and what it has seen.
+struct TArmed {
+    const TInjectedFault* Owner;
+    TFault Fault;
     int Calls = 0;
     bool Fired = false;
     std::uint64_t BytesRead = 0;
     std::uint64_t BytesWritten = 0;
+};
+
+struct TPlan {
+    std::list<TArmed> Armed;
     // The name each descriptor opened through the seam was opened under.
     std::map<fsys::THandle, std::string> Names;
 };
@@ -28,22 +34,33 @@ bool EndsWith(std::string_view Text, std::string_view Suffix) {
     return Text.size() >= Suffix.size() && Text.substr(Text.size() - Suffix.size()) == Suffix;
 }
 
+TArmed& ArmedBy(const TInjectedFault* Owner) {
+    for (TArmed& Armed : Plan().Armed)
+        if (Armed.Owner == Owner)
+            return Armed;
+    throw std::logic_error("fault not armed");
+}
+
 } // namespace
 
 bool Watches(std::string_view Name) {
-    const auto& Fault = Plan().Fault;
-    return Fault && EndsWith(Name, Fault->FileSuffix);
+    for (const TArmed& Armed : Plan().Armed)
+        if (EndsWith(Name, Armed.Fault.FileSuffix))
+            return true;
+    return false;
 }
 
 bool ShouldFail(TOperation Operation, std::string_view Name) {
-    TPlan& P = Plan();
-    if (!P.Fault || P.Fault->Operation != Operation || !Watches(Name))
-        return false;
-    if (++P.Calls != P.Fault->CallNumber)
-        return false;
-    P.Fired = true;
-    errno = P.Fault->Errno;
-    return true;
+    for (TArmed& Armed : Plan().Armed) {
+        if (Armed.Fault.Operation != Operation || !EndsWith(Name, Armed.Fault.FileSuffix))
+            continue;
+        if (++Armed.Calls != Armed.Fault.CallNumber)
+            continue;
+        Armed.Fired = true;
+        errno = Armed.Fault.Errno;
+        return true;
+    }
+    return false;
 }
 
 fsys::THandle Remember(fsys::THandle Handle, std::string Name) {
@@ -62,13 +79,15 @@ void Forget(fsys::THandle Handle) {
 }
 
 void CountRead(std::string_view Name, std::uint64_t Bytes) {
-    if (Watches(Name))
-        Plan().BytesRead += Bytes;
+    for (TArmed& Armed : Plan().Armed)
+        if (EndsWith(Name, Armed.Fault.FileSuffix))
+            Armed.BytesRead += Bytes;
 }
 
 void CountWritten(std::string_view Name, std::uint64_t Bytes) {
-    if (Watches(Name))
-        Plan().BytesWritten += Bytes;
+    for (TArmed& Armed : Plan().Armed)
+        if (EndsWith(Name, Armed.Fault.FileSuffix))
+            Armed.BytesWritten += Bytes;
 }
 
 std::string_view OperationName(TOperation Operation) {
@@ -96,27 +115,24 @@ std::string_view OperationName(TOperation Operation) {
 }
 
 TInjectedFault::TInjectedFault(TFault Fault) {
-    TPlan& P = Plan();
-    if (P.Fault)
-        throw std::logic_error("only one fault may be armed at a time");
-    P.Fault = std::move(Fault);
-    P.Calls = 0;
-    P.Fired = false;
-    P.BytesRead = P.BytesWritten = 0;
+    for (const TArmed& Armed : Plan().Armed)
+        if (Armed.Fault.Operation == Fault.Operation)
+            throw std::logic_error("a fault of this operation is armed already");
+    Plan().Armed.push_back({this, std::move(Fault)});
 }
 
 TInjectedFault::~TInjectedFault() {
-    Plan().Fault.reset();
+    Plan().Armed.remove_if([this](const TArmed& Armed) { return Armed.Owner == this; });
 }
 
 bool TInjectedFault::Fired() const {
-    return Plan().Fired;
+    return ArmedBy(this).Fired;
 }
 std::uint64_t TInjectedFault::BytesRead() const {
-    return Plan().BytesRead;
+    return ArmedBy(this).BytesRead;
 }
 std::uint64_t TInjectedFault::BytesWritten() const {
-    return Plan().BytesWritten;
+    return ArmedBy(this).BytesWritten;
 }
 
 } // namespace faults

@@ -55,6 +55,16 @@ std::ptrdiff_t Write(THandle File, const void* Buffer, std::size_t Count) {
     return Done;
 }
 
+std::ptrdiff_t WriteWithin(THandle File, const void* Buffer, std::size_t Count, int Milliseconds) {
+    const std::string Name = faults::NameOf(File);
+    if (faults::ShouldFail(TOperation::Write, Name))
+        return -1;
+    const std::ptrdiff_t Done = posixfiles::WriteWithin(File, Buffer, Count, Milliseconds);
+    if (Done > 0)
+        faults::CountWritten(Name, static_cast<std::uint64_t>(Done));
+    return Done;
+}
+
 int Truncate(THandle File, std::uint64_t Length) {
     if (faults::ShouldFail(TOperation::Truncate, faults::NameOf(File)))
         return -1;

@@ -596,6 +596,59 @@ TEST_F(Safety, StopDuringAWriteFinishesTheLineOnATargetThatCannotBeCut) {
     EXPECT_EQ(Ours.size(), WholeLines) << "the text ends inside a line";
 }
 
+// A write fails and the cut back to the last whole line fails too (as on some
+// FUSE or network file systems): the target keeps a torn line, and the
+// failure's text says so, on a named target and on standard output alike.
+TEST_F(Safety, FailedCutBackIsToldInTheFailure) {
+    const TBytes Expected = Reference(Mgb);
+    const std::string Target = Folder / "ABBRUCH.TXT";
+    struct TCase {
+        bool OnStandardOutput;
+        int WriteErrno;
+        int TruncateErrno;
+        std::string Text;
+    };
+    const std::string Incomplete = "; die letzte Zeile im Ziel kann unvollständig sein";
+    const TCase Cases[] = {
+        {false, ENOSPC, EIO, "Der Datenträger ist voll" + Incomplete},
+        {false, EIO, EPERM, "Ein-/Ausgabefehler des Datenträgers" + Incomplete},
+        {true, ENOSPC, EIO, "Der Datenträger ist voll" + Incomplete},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(std::string(C.OnStandardOutput ? "stdout " : "file ") +
+                     std::to_string(C.WriteErrno) + " " + std::to_string(C.TruncateErrno));
+        fs::remove(Target);
+        // Standard output on an empty file: the export's text begins at its
+        // start, so the target can be cut back there as well.
+        const int Out = open(Target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(Out, 0);
+        if (!C.OnStandardOutput)
+            fs::remove(Target);
+        const std::string Suffix = C.OnStandardOutput ? "<stdout>" : ".TXT";
+        TFailure Failure;
+        std::uint64_t Written = 0;
+        {
+            // The first write is a whole block, which ends inside a line.
+            TInjectedFault Write({TOperation::Write, Suffix, 2, C.WriteErrno});
+            TInjectedFault Cut({TOperation::Truncate, Suffix, 1, C.TruncateErrno});
+            TStandardOutputOn Stdout(Out);
+            TExportOptions Options = AllOptions(Mgb, C.OnStandardOutput ? "-" : Target);
+            Options.ToStandardOutput = C.OnStandardOutput;
+            Failure = FailureOf(Options, Log.Box());
+            EXPECT_TRUE(Write.Fired());
+            EXPECT_TRUE(Cut.Fired());
+            Written = Write.BytesWritten();
+        }
+        close(Out);
+        EXPECT_EQ(Failure.Code, C.WriteErrno);
+        EXPECT_EQ(Failure.Text, C.Text);
+        const TBytes Text = ReadBytes(Target);
+        EXPECT_EQ(Text.size(), Written);
+        EXPECT_EQ(Expected.compare(0, Text.size(), Text), 0) << "not the beginning of the export";
+        EXPECT_FALSE(Text.ends_with("\r\n")) << "the fixture's block ends with a whole line";
+    }
+}
+
 // ---------------------------------------------------------------------------
 // What a front end learns beyond the outcome: a missing rate file, and which
 // file a failure concerns.
