@@ -4,6 +4,8 @@
 // PlatformPosix.cpp and PlatformWin32.cpp bring it.
 #pragma once
 
+#include "FileSystem.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,3 +35,6 @@ private:
 
 // True when standard input is a terminal (a console on Windows) someone can type into.
 bool StandardInputIsInteractive();
+
+// Standard error as the export's file services name a file.
+fsys::THandle StandardErrorHandle();

@@ -15,3 +15,7 @@ TCommandLinePlatform::~TCommandLinePlatform() = default;
 bool StandardInputIsInteractive() {
     return isatty(STDIN_FILENO) != 0;
 }
+
+fsys::THandle StandardErrorHandle() {
+    return STDERR_FILENO;
+}

@@ -129,6 +129,10 @@ TCommandLinePlatform::TCommandLinePlatform(int argc, char* argv[]) {
 
 TCommandLinePlatform::~TCommandLinePlatform() = default;
 
+fsys::THandle StandardErrorHandle() {
+    return static_cast<fsys::THandle>(_get_osfhandle(2));
+}
+
 bool StandardInputIsInteractive() {
     // Not _isatty(): it holds the NUL device for a terminal too.
     return IsConsole(GetStdHandle(STD_INPUT_HANDLE));

@@ -73,10 +73,15 @@ const char* StopSignalName(int Signal) noexcept {
     }
 }
 
-bool StandardOutputIsOpen() noexcept {
+TStandardOutput StandardOutputState() noexcept {
 #if defined(_WIN32)
-    return _get_osfhandle(1) != -1 && _get_osfhandle(1) != -2;
+    const bool Open = _get_osfhandle(1) != -1 && _get_osfhandle(1) != -2;
+    return Open ? TStandardOutput::soWritable : TStandardOutput::soClosed;
 #else
-    return fcntl(STDOUT_FILENO, F_GETFD) != -1 || errno != EBADF;
+    const int Flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (Flags == -1)
+        return errno == EBADF ? TStandardOutput::soClosed : TStandardOutput::soWritable;
+    return (Flags & O_ACCMODE) == O_RDONLY ? TStandardOutput::soReadOnly
+                                           : TStandardOutput::soWritable;
 #endif
 }

@@ -14,6 +14,8 @@ int StopSignal() noexcept;
 // "SIGTERM" and so on, for the message; empty for any other.
 const char* StopSignalName(int Signal) noexcept;
 
-// Whether descriptor 1 is open at all; a closed one must not be mistaken
-// for the first file the export opens.
-bool StandardOutputIsOpen() noexcept;
+// Whether descriptor 1 can take text: a closed one must not be mistaken for
+// the first file the export opens, and one opened for reading only (- 1<FILE)
+// is told apart from it. Windows tells only open from closed.
+enum class TStandardOutput { soWritable, soClosed, soReadOnly };
+TStandardOutput StandardOutputState() noexcept;

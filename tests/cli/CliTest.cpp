@@ -2,6 +2,7 @@
 // built from bytes, with its exit status, standard output and standard error
 // read back.
 #include "Fixtures.h"
+#include "Help.h"
 
 #include <gtest/gtest.h>
 
@@ -209,8 +210,6 @@ const std::string MglLines = MglLinesWith(';');
 
 // Every line on standard error starts with it.
 const std::string Prefix = "mitgliederexport-cli: ";
-// What an input/output failure's report starts with.
-const std::string Report = Prefix + "Mitgliederexport-cli: ";
 // What a report adds when a torn line may have stayed in the target.
 const std::string IncompleteLine = "die letzte Zeile im Ziel kann unvollständig sein";
 
@@ -403,17 +402,16 @@ TEST_F(CliTest, InOutFailuresEndWithStatusTwo) {
     };
     const TCase Cases[] = {
         {{"kaputt.MGL", "neu.TXT"},
-         "Mitgliederexport-cli: Mitgliederdatei \"kaputt.MGL\": Lesen über das Dateiende "
+         "Mitgliederdatei \"kaputt.MGL\": Lesen über das Dateiende "
          "hinaus.\n"},
         {{"-y", "M.MGL", "./M.MGL"},
-         "Mitgliederexport-cli: Zieldatei \"./M.MGL\": Freigabeverletzung: Die Ziel-Datei ist "
+         "Zieldatei \"./M.MGL\": Freigabeverletzung: Die Ziel-Datei ist "
          "die geöffnete Quelldatei.\n"},
-        {{"M.MGL", ""}, "Mitgliederexport-cli: Zieldatei \"\": Ungültiger Dateiname.\n"},
+        {{"M.MGL", ""}, "Zieldatei \"\": Ungültiger Dateiname.\n"},
         {{"M.MGL", "ordner.TXT"},
-         "Mitgliederexport-cli: Zieldatei \"ordner.TXT\": Der Name bezeichnet einen Ordner, "
+         "Zieldatei \"ordner.TXT\": Der Name bezeichnet einen Ordner, "
          "keine Datei.\n"},
-        {{"-y", "M.MGL", "/dev/full"},
-         "Mitgliederexport-cli: Zieldatei \"/dev/full\": Der Datenträger ist voll.\n"},
+        {{"-y", "M.MGL", "/dev/full"}, "Zieldatei \"/dev/full\": Der Datenträger ist voll.\n"},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(testing::PrintToString(C.Args));
@@ -436,7 +434,7 @@ TEST_F(CliTest, StandardOutputIntoTheMemberFileIsRefused) {
     const TRun R = RunCli({"M.MGL", "-"}, Dir.Path(), Append);
     close(Append);
     EXPECT_EQ(R.Exit, 2);
-    EXPECT_EQ(R.Err, Prefix + "Mitgliederexport-cli: Standardausgabe: Freigabeverletzung: Die "
+    EXPECT_EQ(R.Err, Prefix + "Standardausgabe: Freigabeverletzung: Die "
                               "Ziel-Datei ist die geöffnete Quelldatei.\n");
     EXPECT_EQ(ReadBytes(Dir / "M.MGL"), MglRecord(Meier) + MglRecord(Schulz));
 }
@@ -548,6 +546,28 @@ TEST_F(CliTest, UsageErrorsNameTheOption) {
     }
 }
 
+// A usage error takes two lines: what is wrong, then a short hint, not the
+// whole synopsis.
+TEST_F(CliTest, UsageErrorGivesAShortHint) {
+    const std::string Hint = Prefix + "Aufruf: mitgliederexport-cli [SCHALTER] QUELLE [ZIEL]; "
+                                      "--help zeigt alle Schalter\n";
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Fault;
+    };
+    const TCase Cases[] = {
+        {{}, "Es fehlt die Quelldatei."},
+        {{"-x", "M.MGL"}, "Unbekannter Schalter \"-x\"."},
+        {{"--bom", "M.MGL"}, "--bom gibt es nur mit --encoding utf-8."},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Args));
+        const TRun R = Run(C.Args);
+        EXPECT_EQ(R.Exit, 64);
+        EXPECT_EQ(R.Err, Prefix + C.Fault + "\n" + Hint);
+    }
+}
+
 TEST_F(CliTest, HelpAndVersion) {
     TRun R = Run({"--help"});
     EXPECT_EQ(R.Exit, 0);
@@ -564,16 +584,38 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(R.Err, "");
 }
 
+// --help speaks of the system it runs on. Here: signals and POSIX quoting. On
+// Windows: Ctrl+C and Ctrl+Break, cmd's special characters, and neither
+// SIGHUP, SIGQUIT, ulimit nor POSIX quoting; the rest is the same text.
+TEST_F(CliTest, HelpSpeaksOfTheSystemItRunsOn) {
+    const std::string Posix = HelpText(THelpSystem::hsPosix);
+    const std::string Windows = HelpText(THelpSystem::hsWindows);
+    EXPECT_EQ(Run({"--help"}).Out, Posix);
+    for (const char* Part : {"SIGHUP", "SIGQUIT (Strg+\\)", "SIGTERM", "ulimit -f", "-s '\"'"}) {
+        EXPECT_NE(Posix.find(Part), std::string::npos) << Part;
+        EXPECT_EQ(Windows.find(Part), std::string::npos) << Part;
+    }
+    for (const char* Part : {"-s ^|", "-s \"|\"", "-s \\\"", "Strg+C", "Strg+Pause", "149"}) {
+        EXPECT_NE(Windows.find(Part), std::string::npos) << Part;
+    }
+    for (const char* Part : {"-s ^|", "Strg+Pause", "cmd"})
+        EXPECT_EQ(Posix.find(Part), std::string::npos) << Part;
+    // The options and what they do are the same everywhere.
+    const auto Options = [](const std::string& Text) {
+        return Text.substr(0, Text.find("(innere verdoppelt)"));
+    };
+    EXPECT_EQ(Options(Windows), Options(Posix));
+}
+
 // Text asked for that cannot be delivered is a failure, as with the standard
 // tools: --help and --version into a full or a closed standard output, and an
 // export to a closed one, which is caught before anything is opened.
 TEST_F(CliTest, StandardOutputFullOrClosed) {
     const int Full = open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(Full, 0);
-    const std::string IsFull = Prefix +
-                               "Mitgliederexport-cli: Standardausgabe: Der Datenträger ist "
-                               "voll.\n";
-    const std::string IsClosed = Prefix + "Mitgliederexport-cli: Die Standardausgabe ist "
+    const std::string IsFull = Prefix + "Standardausgabe: Der Datenträger ist "
+                                        "voll.\n";
+    const std::string IsClosed = Prefix + "Die Standardausgabe ist "
                                           "geschlossen.\n";
     struct TCase {
         std::vector<std::string> Args;
@@ -599,6 +641,103 @@ TEST_F(CliTest, StandardOutputFullOrClosed) {
         EXPECT_EQ(Dir.Names(), Before);
     }
     close(Full);
+}
+
+// A name with control characters is shown with them escaped as the GNU tools
+// do ("\n", "\t", octal "\033" for the others), so that a message stays one
+// line and every line on standard error starts with the prefix.
+TEST_F(CliTest, ControlCharactersInNamesAreEscaped) {
+    const std::string Broken = MglRecord(Meier) + MglRecord(Schulz) + "x";
+    WriteBytes(Dir / "kaputt\n.MGL", Broken);
+    WriteBytes(Dir / "a\tb\x1B[0m\x7F.MGL", Broken);
+    std::filesystem::create_directory(Dir / "ordner\r.TXT");
+    WriteBytes(Dir / "M\n2.MGB", MgbRecord(Meier) + MgbRecord(Schulz));
+    struct TCase {
+        std::vector<std::string> Args;
+        int Exit;
+        std::string Err;
+    };
+    const TCase Cases[] = {
+        {{"kaputt\n.MGL", "neu.TXT"},
+         2,
+         Prefix + "Mitgliederdatei \"kaputt\\n.MGL\": Lesen über das Dateiende hinaus.\n"},
+        {{"a\tb\x1B[0m\x7F.MGL", "neu.TXT"},
+         2,
+         Prefix + "Mitgliederdatei \"a\\tb\\033[0m\\177.MGL\": Lesen über das Dateiende "
+                  "hinaus.\n"},
+        {{"M.MGL", "ordner\r.TXT"},
+         2,
+         Prefix + "Zieldatei \"ordner\\r.TXT\": Der Name bezeichnet einen Ordner, keine Datei.\n"},
+        {{"-b", "M\n2.MGB", "-"},
+         0,
+         Prefix +
+             "Hinweis: Die Beitragssatzdatei \"M\\n2.BTR\" wurde nicht gefunden; in der "
+             "Spalte des Beitragssatzes steht daher bei jedem Mitglied \"Lesefehler!\". "
+             "--rates nennt eine Beitragssatzdatei an anderem Ort.\n" +
+             NoteFor(1)},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Args));
+        std::filesystem::remove(Dir / "neu.TXT");
+        const TRun R = Run(C.Args);
+        EXPECT_EQ(R.Exit, C.Exit);
+        EXPECT_EQ(R.Err, C.Err);
+    }
+}
+
+// Standard error on the target itself (2>o.txt with the target o.txt, or
+// >o.txt 2>&1 with the target -): no message may land in the target, which
+// holds the export's bytes alone, or stays as the shell left it.
+TEST_F(CliTest, NoMessageLandsInTheTarget) {
+    WriteBytes(Dir / "kaputt.MGL", MglRecord(Meier) + MglRecord(Schulz) + "x");
+    struct TCase {
+        std::vector<std::string> Args;
+        bool StandardOutputToo;
+        int Exit;
+        std::string Target;
+    };
+    const TCase Cases[] = {
+        // The note on Meier's "a;b".
+        {{"-y", "M.MGL", "o.txt"}, false, 0, MglLines},
+        {{"M.MGL", "-"}, true, 0, MglLines},
+        // The overwrite question for the file the shell created, answered No.
+        {{"M.MGL", "o.txt"}, false, 1, ""},
+        // A failure's report.
+        {{"-y", "kaputt.MGL", "o.txt"}, false, 2, MglLines},
+        {{"kaputt.MGL", "-"}, true, 2, MglLines},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Args));
+        std::filesystem::remove(Dir / "o.txt");
+        TChildSetup Setup;
+        Setup.StderrFd = open((Dir / "o.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(Setup.StderrFd, 0);
+        const TRun R = RunCli(C.Args, Dir.Path(), C.StandardOutputToo ? Setup.StderrFd : -1,
+                              TInput::NoTerminal, "", Setup);
+        close(Setup.StderrFd);
+        EXPECT_EQ(R.Exit, C.Exit);
+        EXPECT_EQ(ReadBytes(Dir / "o.txt"), C.Target);
+    }
+}
+
+// Standard output opened for reading only (- 1<FILE) takes neither the
+// export nor the help; the report says so, instead of calling it not open.
+TEST_F(CliTest, ReadOnlyStandardOutputIsNamedSo) {
+    const int ReadOnly = open((Dir / "alt.TXT").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(ReadOnly, 0);
+    const std::vector<std::string> Cases[] = {
+        {"M.MGL", "-"}, {"-b", "fehlt.MGB", "-"}, {"--help"}, {"--version"}};
+    for (const auto& Args : Cases) {
+        SCOPED_TRACE(testing::PrintToString(Args));
+        const auto Before = Dir.Names();
+        const TRun R = RunCli(Args, Dir.Path(), ReadOnly);
+        EXPECT_EQ(R.Exit, 2);
+        EXPECT_EQ(R.Err, Prefix + "Auf die Standardausgabe kann nicht geschrieben werden: sie ist "
+                                  "nur zum Lesen geöffnet.\n");
+        EXPECT_EQ(ReadBytes(Dir / "alt.TXT"), "alter Inhalt\r\n");
+        EXPECT_EQ(Dir.Names(), Before);
+    }
+    close(ReadOnly);
 }
 
 // Members whose lines differ in every place, so that a line torn, doubled or
@@ -686,9 +825,8 @@ TEST_F(CliSignalTest, StopSignalKeepsWholeLines) {
             const TRun R = Cli->Wait();
 
             EXPECT_EQ(R.Exit, 128 + Signal.Number);
-            EXPECT_EQ(R.Err, Prefix +
-                                 "Mitgliederexport-cli: Der Export wurde abgebrochen (Signal " +
-                                 Signal.Name + ")\n");
+            EXPECT_EQ(R.Err,
+                      Prefix + "Der Export wurde abgebrochen (Signal " + Signal.Name + ")\n");
             EXPECT_LT(Got.size(), Lines.size()) << "stopped before the end";
             // A beginning of the whole text that ends with a line end holds
             // whole lines only: no member's line holds CR or LF.
@@ -710,10 +848,7 @@ TEST_F(CliSignalTest, StopSignalDuringTheOverwriteQuestion) {
         const TRun R = Cli.Wait();
         EXPECT_EQ(R.Exit, 128 + Signal);
         const std::string Last = R.Err.substr(R.Err.rfind('\n', R.Err.size() - 2) + 1);
-        EXPECT_EQ(
-            Last.rfind(Prefix + "Mitgliederexport-cli: Der Export wurde abgebrochen (Signal ", 0),
-            0u)
-            << R.Err;
+        EXPECT_EQ(Last.rfind(Prefix + "Der Export wurde abgebrochen (Signal ", 0), 0u) << R.Err;
         EXPECT_EQ(ReadBytes(Dir / "alt.TXT"), "alter Inhalt\r\n");
     }
 }
@@ -745,7 +880,7 @@ TEST_F(CliSignalTest, FirstSignalEndsTheExportWhenTheReaderIsStuck) {
         ASSERT_TRUE(R.has_value()) << "one signal did not end the export";
         EXPECT_EQ(R->Exit, 128 + Signal);
         EXPECT_TRUE(Lines.compare(0, Got.size(), Got) == 0) << "every line is its member's";
-        const std::string Stopped = Report + "Der Export wurde abgebrochen (Signal " +
+        const std::string Stopped = Prefix + "Der Export wurde abgebrochen (Signal " +
                                     (Signal == SIGINT ? "SIGINT" : "SIGTERM") + ")";
         if (Got.ends_with("\r\n"))
             EXPECT_EQ(R->Err, Stopped + "\n");
@@ -767,8 +902,8 @@ TEST_F(CliSignalTest, FileSizeLimitIsAFailureThatKeepsWholeLines) {
         std::string Err;
     };
     const TCase Cases[] = {
-        {{"M.MGL", "t.txt"}, false, Report + "Zieldatei \"t.txt\": Die Datei ist zu groß.\n"},
-        {{"M.MGL", "-"}, true, Report + "Standardausgabe: Die Datei ist zu groß.\n"},
+        {{"M.MGL", "t.txt"}, false, Prefix + "Zieldatei \"t.txt\": Die Datei ist zu groß.\n"},
+        {{"M.MGL", "-"}, true, Prefix + "Standardausgabe: Die Datei ist zu groß.\n"},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(testing::PrintToString(C.Args));
@@ -799,7 +934,7 @@ TEST_F(CliSignalTest, ReaderThatLeavesIsAFailure) {
     close(Ends[0]);
     const TRun R = Cli.Wait();
     EXPECT_EQ(R.Exit, 2);
-    EXPECT_EQ(R.Err, Prefix + "Mitgliederexport-cli: Standardausgabe: Die Pipe wurde vom Leser "
+    EXPECT_EQ(R.Err, Prefix + "Standardausgabe: Die Pipe wurde vom Leser "
                               "geschlossen.\n");
 }
 

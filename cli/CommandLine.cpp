@@ -1,0 +1,175 @@
+#include "CommandLine.h"
+
+#include "Separator.h"
+#include "TextExport.h"
+
+#include <getopt.h>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+enum { opCsv = 256, opEncoding, opBom, opRates };
+
+const option LongOptions[] = {{"separator", required_argument, nullptr, 's'},
+                              {"header", no_argument, nullptr, 'H'},
+                              {"rate-name", no_argument, nullptr, 'b'},
+                              {"rate-amount", no_argument, nullptr, 'a'},
+                              {"paid", no_argument, nullptr, 'p'},
+                              {"overwrite", no_argument, nullptr, 'y'},
+                              {"csv", no_argument, nullptr, opCsv},
+                              {"encoding", required_argument, nullptr, opEncoding},
+                              {"bom", no_argument, nullptr, opBom},
+                              {"rates", required_argument, nullptr, opRates},
+                              {"help", no_argument, nullptr, 'h'},
+                              {"version", no_argument, nullptr, 'V'},
+                              {nullptr, 0, nullptr, 0}};
+
+TCommandLine Refused(std::string Fault) {
+    TCommandLine Line;
+    Line.Action = TAction::acUsageError;
+    Line.Fault = std::move(Fault);
+    return Line;
+}
+
+// A long option the user typed as Name ("--rate"): the options it may stand
+// for, and how many.
+std::pair<std::string, int> LongMatches(std::string_view Name) {
+    std::string Matches;
+    int Count = 0;
+    for (const option* O = LongOptions; O->name; ++O) {
+        if (std::string_view(O->name) == Name.substr(2))
+            return {"", 1};
+        if (Name.size() > 2 && std::string_view(O->name).starts_with(Name.substr(2)))
+            Matches += (Count++ ? ", --" : "--") + std::string(O->name);
+    }
+    return {Matches, Count};
+}
+
+// What getopt stumbled on, as the user typed it. A short option inside a
+// group is named alone ("-x" of "-xH"); getopt then may not have moved past
+// the group yet, so the argument before it can be anything. A long option
+// always has been passed, and its value is left out.
+std::string BadOption(int Opt, char* argv[]) {
+    const std::string_view Last = optind > 1 ? argv[optind - 1] : "";
+    const std::string Name(Last.substr(0, Last.find('=')));
+    // A long option with a short twin reports the twin's letter in optopt.
+    bool LongOne = optopt == 0 || optopt > 255;
+    if (!LongOne && Name.starts_with("--"))
+        for (const option* O = LongOptions; O->name; ++O)
+            if (O->val == optopt && std::string_view(O->name).starts_with(Name.substr(2)))
+                LongOne = true;
+    const std::string Typed = LongOne ? Name : "-" + std::string(1, static_cast<char>(optopt));
+    if (Opt == ':')
+        return "Der Schalter \"" + Typed + "\" braucht einen Wert.";
+    if (!LongOne)
+        return "Unbekannter Schalter \"" + Typed + "\".";
+    const auto [Matches, Count] = LongMatches(Name);
+    if (Count > 1)
+        return "Der Schalter \"" + Name + "\" ist nicht eindeutig (" + Matches + ").";
+    if (Count == 1 && Name.size() < Last.size())
+        return "Der Schalter \"" + Name + "\" nimmt keinen Wert an.";
+    return "Unbekannter Schalter \"" + Name + "\".";
+}
+
+// Case does not matter; "utf8" and "cp1252" are what iconv also accepts.
+std::optional<TTextEncoding> EncodingNamed(std::string Name) {
+    for (char& C : Name)
+        if (C >= 'A' && C <= 'Z')
+            C = static_cast<char>(C - 'A' + 'a');
+    if (Name == "utf-8" || Name == "utf8")
+        return TTextEncoding::teUtf8;
+    if (Name == "windows-1252" || Name == "cp1252")
+        return TTextEncoding::teWindows1252;
+    return std::nullopt;
+}
+
+// One option into Line; false when it ends the reading (help, version, a
+// usage error).
+bool TakeOption(int Opt, char* argv[], TCommandLine& Line) {
+    TExportOptions& Options = Line.Options;
+    switch (Opt) {
+    case 's':
+        // As typed: the export refuses what cannot part columns with the
+        // same messages as the window, after its other checks.
+        Options.Separator = optarg;
+        return true;
+    case 'H':
+        Options.WithFieldNames = true;
+        return true;
+    case 'b':
+        Options.WithRateName = true;
+        return true;
+    case 'a':
+        Options.WithRateAmount = true;
+        return true;
+    case 'p':
+        Options.WithPaid = true;
+        return true;
+    case 'y':
+        Line.Overwrite = true;
+        return true;
+    case opCsv:
+        Options.Csv = true;
+        return true;
+    case opEncoding:
+        if (const auto Encoding = EncodingNamed(optarg)) {
+            Options.Encoding = *Encoding;
+            return true;
+        }
+        Line = Refused("Unbekannte Kodierung \"" + std::string(optarg) +
+                       "\" (utf-8 oder windows-1252).");
+        return false;
+    case opBom:
+        Options.ByteOrderMark = true;
+        return true;
+    case opRates:
+        // An empty name would quietly mean the usual rate file.
+        if (*optarg == '\0') {
+            Line = Refused("Der Schalter \"--rates\" braucht einen Dateinamen.");
+            return false;
+        }
+        Options.RateFileName = optarg;
+        return true;
+    case 'h':
+        Line.Action = TAction::acHelp;
+        return false;
+    case 'V':
+        Line.Action = TAction::acVersion;
+        return false;
+    default:
+        Line = Refused(BadOption(Opt, argv));
+        return false;
+    }
+}
+
+// Options that each make sense but not together; empty when none.
+std::string BadCombination(const TExportOptions& Options) {
+    // A Windows-1252 file has no byte order mark; Excel reads it by its code page.
+    if (Options.ByteOrderMark && Options.Encoding != TTextEncoding::teUtf8)
+        return "--bom gibt es nur mit --encoding utf-8.";
+    // Every reader would split each member wrongly; the window cannot take
+    // such a separator at all.
+    return SeparatorBreaksLines(Options.Separator, Options.Csv).value_or("");
+}
+
+} // namespace
+
+TCommandLine ReadCommandLine(int argc, char* argv[]) {
+    TCommandLine Line;
+    opterr = 0;
+    for (int Opt; (Opt = getopt_long(argc, argv, ":s:Hbapy", LongOptions, nullptr)) != -1;)
+        if (!TakeOption(Opt, argv, Line))
+            return Line;
+    if (std::string Fault = BadCombination(Line.Options); !Fault.empty())
+        return Refused(std::move(Fault));
+    const int Operands = argc - optind;
+    if (Operands < 1 || Operands > 2)
+        return Refused(Operands < 1 ? "Es fehlt die Quelldatei." : "Zu viele Angaben.");
+    TExportOptions& Options = Line.Options;
+    Options.SourceFileName = argv[optind];
+    Options.TargetFileName =
+        Operands == 2 ? std::string(argv[optind + 1]) : ProposedTargetName(Options.SourceFileName);
+    Options.ToStandardOutput = Options.TargetFileName == "-";
+    return Line;
+}

@@ -1,0 +1,69 @@
+#include "Messages.h"
+
+#include "FileHandle.h"
+#include "FileSystem.h"
+#include "Platform.h"
+
+#include <iostream>
+
+std::string EscapedControls(std::string_view Text) {
+    std::string Shown;
+    Shown.reserve(Text.size());
+    const auto Octal = [&Shown](unsigned char Byte) {
+        Shown += '\\';
+        Shown += static_cast<char>('0' + (Byte >> 6));
+        Shown += static_cast<char>('0' + ((Byte >> 3) & 7));
+        Shown += static_cast<char>('0' + (Byte & 7));
+    };
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        const auto Byte = static_cast<unsigned char>(Text[I]);
+        const auto Next = I + 1 < Text.size() ? static_cast<unsigned char>(Text[I + 1]) : 0;
+        static constexpr std::string_view Named = "\a\b\t\n\v\f\r";
+        static constexpr std::string_view Letters = "abtnvfr";
+        if (const auto At = Named.find(static_cast<char>(Byte)); At != std::string_view::npos) {
+            Shown += '\\';
+            Shown += Letters[At];
+        } else if (Byte < 0x20 || Byte == 0x7F) {
+            Octal(Byte);
+        } else if (Byte == 0xC2 && Next >= 0x80 && Next <= 0x9F) {
+            // A C1 control such as U+009B, which a UTF-8 terminal obeys like ESC [.
+            Octal(Byte);
+            Octal(Next);
+            ++I;
+        } else {
+            Shown += static_cast<char>(Byte);
+        }
+    }
+    return Shown;
+}
+
+bool StandardErrorIsTheTarget(const TExportOptions& Options) {
+    fsys::TFileInfo Errors, Target;
+    if (fsys::FileStatus(StandardErrorHandle(), &Errors) != 0 ||
+        Errors.Kind != fsys::TFileKind::Regular)
+        return false;
+    if (Options.ToStandardOutput) {
+        const TFileHandle Output(fsys::DuplicateStandardOutput());
+        if (!Output.IsOpen() || fsys::FileStatus(Output.Handle(), &Target) != 0)
+            return false;
+    } else if (fsys::PathStatus(Options.TargetFileName, &Target) != 0) {
+        return false;
+    }
+    return Target.Kind == fsys::TFileKind::Regular &&
+           fsys::SameFile(Errors.Identity, Target.Identity);
+}
+
+void TMessages::Line(std::string_view Text) const {
+    if (!FMuted)
+        std::cerr << Prefix << EscapedControls(Text) << std::endl;
+}
+
+void TMessages::Ask(std::string_view Text) const {
+    if (!FMuted)
+        std::cerr << Prefix << EscapedControls(Text) << std::flush;
+}
+
+void TMessages::EndLine() const {
+    if (!FMuted)
+        std::cerr << std::endl;
+}

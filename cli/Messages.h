@@ -1,0 +1,38 @@
+// Standard error, where every message of the tool goes: each line led by the
+// tool's name, so that a script can tell the tool's lines from those of
+// others; control characters (of file names) escaped, so that a message stays
+// one line; and nothing at all when standard error leads into the target.
+#pragma once
+
+#include "ExportOptions.h"
+
+#include <string>
+#include <string_view>
+
+// Control characters as the GNU tools show them in a name: \n, \t and their
+// kin, any other as three octal digits (\033, \177), also the C1 controls of
+// UTF-8 (\302\233); every other byte as it is.
+std::string EscapedControls(std::string_view Text);
+
+// Whether standard error and the export's target are one regular file
+// (2>o.txt with the target o.txt, or >o.txt 2>&1 with the target -). A pipe
+// or a terminal shared by both is what its user asked for.
+bool StandardErrorIsTheTarget(const TExportOptions& Options);
+
+class TMessages {
+public:
+    static constexpr std::string_view Prefix = "mitgliederexport-cli: ";
+
+    // One line: the prefix, Text, a line end.
+    void Line(std::string_view Text) const;
+    // A question: the prefix and Text, the answer typed behind it.
+    void Ask(std::string_view Text) const;
+    // Ends the line of a question that got no answer.
+    void EndLine() const;
+
+    // From here on nothing reaches standard error.
+    void Mute() { FMuted = true; }
+
+private:
+    bool FMuted = false;
+};
