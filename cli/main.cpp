@@ -2,6 +2,7 @@
 // script. Same checks, same messages, same bytes.
 #include "CommandLine.h"
 #include "ErrorReport.h"
+#include "FileSystem.h"
 #include "Help.h"
 #include "InOutError.h"
 #include "Messages.h"
@@ -63,8 +64,15 @@ void NoteMissingRateFile(const TMessages& Messages, const TExportOptions& Option
     if (!Report.RateFileMissing)
         return;
     const bool Both = Options.WithRateName && Options.WithRateAmount;
-    Messages.Line("Hinweis: Die Beitragssatzdatei \"" + Report.RateFileName +
-                  "\" wurde nicht gefunden; in " + (Both ? "den Spalten" : "der Spalte") +
+    const std::string Folder = fsys::SplitFolder(Report.RateFileName).first;
+    const std::string Why =
+        Report.RateFolderError == 0
+            ? "Die Beitragssatzdatei \"" + Report.RateFileName + "\" wurde nicht gefunden"
+            : "Der Ordner \"" + (Folder.empty() ? "." : Folder) + "\" ließ sich nicht auflisten (" +
+                  InOutErrorText(Report.RateFolderError) + "), so dass die Beitragssatzdatei \"" +
+                  Report.RateFileName +
+                  "\" nicht in anderer Groß- und Kleinschreibung gesucht werden konnte";
+    Messages.Line("Hinweis: " + Why + "; in " + (Both ? "den Spalten" : "der Spalte") +
                   " des Beitragssatzes steht daher bei jedem Mitglied " +
                   (Both                   ? "\"Lesefehler!\" und \"0,00\""
                    : Options.WithRateName ? "\"Lesefehler!\""

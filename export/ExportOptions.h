@@ -56,6 +56,10 @@ struct TExportReport {
     // column holds the fallback. The name is the one it looked for.
     bool RateFileMissing = false;
     std::string RateFileName;
+    // Why the rate file's folder could not be listed (an errno), when it was
+    // missing under its exact name: one in other letter case may be there
+    // all the same. 0 when it could be listed.
+    int RateFolderError = 0;
 };
 
 enum class TExportOutcome {

@@ -283,6 +283,10 @@ void LoadRates(const TExportOptions& Options, MemberFormat Format, const TLineCo
     if (Report && (Columns.RateName || Columns.RateAmount) && !FileExists(RatesRead)) {
         Report->RateFileMissing = true;
         Report->RateFileName = RatesRead;
+        std::vector<std::string> Names;
+        if (Options.RateFileName.empty() &&
+            fsys::ListFolder(fsys::SplitFolder(RatesRead).first, &Names) != 0)
+            Report->RateFolderError = errno;
     }
     if (Format == mfMGB && !Options.RateFileName.empty())
         LoadRateFile(Options.RateFileName, ShowMessageBox);

@@ -228,6 +228,11 @@ std::ptrdiff_t Write(THandle File, const void* Buffer, std::size_t Count) {
     return static_cast<std::ptrdiff_t>(Count);
 }
 
+// The page's target never keeps a write waiting.
+std::ptrdiff_t WriteWithin(THandle File, const void* Buffer, std::size_t Count, int) {
+    return Write(File, Buffer, Count);
+}
+
 int Truncate(THandle File, std::uint64_t Length) {
     TOpenFile* Open = Lookup(File);
     if (!Open || Open->Chosen)

@@ -36,6 +36,10 @@ enum class TInput { NoTerminal, File, Terminal };
 // Standard output closed in the child, as the shell's >&- leaves it.
 constexpr int ClosedStdout = -2;
 
+// The status of a child that was to give up root and could not (a container
+// may forbid it).
+constexpr int RootKept = 124;
+
 // What the shell may set up beyond the standard streams: standard error on a
 // descriptor of the test's (2>FILE), a file size limit (ulimit -f) and a user
 // other than root.
@@ -88,9 +92,10 @@ public:
                 if (setrlimit(RLIMIT_FSIZE, &Limit) != 0)
                     _exit(123);
             }
-            if (Setup.User && (setgroups(0, nullptr) != 0 || setgid(Setup.User->Group) != 0 ||
-                               setuid(Setup.User->User) != 0))
-                _exit(124);
+            if (Setup.User && geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setgid(Setup.User->Group) != 0 ||
+                 setuid(Setup.User->User) != 0 || geteuid() == 0))
+                _exit(RootKept);
             if (Out >= 0)
                 dup2(Out, STDOUT_FILENO);
             else
@@ -683,6 +688,38 @@ TEST_F(CliTest, ControlCharactersInNamesAreEscaped) {
         EXPECT_EQ(R.Exit, C.Exit);
         EXPECT_EQ(R.Err, C.Err);
     }
+}
+
+// A folder that can be searched but not listed (mode 711), with the rate file
+// in other letter case (m.btr beside M.MGB): the rate file could not be
+// looked for, and the note says so instead of "wurde nicht gefunden".
+TEST_F(CliTest, UnlistableFolderIsNamedInTheRateNote) {
+    const std::string Folder = Dir / "d";
+    std::filesystem::create_directory(Folder);
+    WriteBytes(Folder + "/M.MGB", MgbRecord(Meier) + MgbRecord(Schulz));
+    WriteBytes(Folder + "/m.btr", RateFileBytes(Rates));
+    Dir.OpenToEveryone();
+    ASSERT_EQ(chmod(Folder.c_str(), 0711), 0);
+    ASSERT_EQ(chmod((Folder + "/M.MGB").c_str(), 0644), 0);
+    ASSERT_EQ(chmod((Folder + "/m.btr").c_str(), 0644), 0);
+    TChildSetup Setup;
+    Setup.User = UnprivilegedUser();
+    const TRun R = RunCli({"-b", "d/M.MGB", "-"}, Dir.Path(), -1, TInput::NoTerminal, "", Setup);
+    chmod(Folder.c_str(), 0755);
+    if (R.Exit == RootKept)
+        GTEST_SKIP() << "root cannot be given up here";
+    EXPECT_EQ(R.Exit, 0);
+    EXPECT_EQ(R.Err,
+              Prefix +
+                  "Hinweis: Der Ordner \"d/\" ließ sich nicht auflisten (Zugriff verweigert), "
+                  "so dass die Beitragssatzdatei \"d/M.BTR\" nicht in anderer Groß- und "
+                  "Kleinschreibung gesucht werden konnte; in der Spalte des Beitragssatzes steht "
+                  "daher bei jedem Mitglied \"Lesefehler!\". --rates nennt "
+                  "eine Beitragssatzdatei an anderem Ort.\n" +
+                  NoteFor(1));
+    EXPECT_EQ(R.Out, "M\xFCller;J\xFCrgen;Stra\xDF"
+                     "e 1;a;b;;\x80;Ende;Lesefehler!\r\n"
+                     "Schulz;Bernd;;;;;;Lesefehler!\r\n");
 }
 
 // Standard error on the target itself (2>o.txt with the target o.txt, or
