@@ -32,6 +32,7 @@ public:
 
     // From here on nothing reaches standard error.
     void Mute() { FMuted = true; }
+    bool Muted() const { return FMuted; }
 
 private:
     bool FMuted = false;

@@ -166,7 +166,8 @@ bool ShowOnTerminal(const TMessages& Messages, const std::string& Text, const st
     }
     if (Overwrite)
         return true;
-    if (!StandardInputIsInteractive()) {
+    // A question nobody can see is not asked either.
+    if (!StandardInputIsInteractive() || Messages.Muted()) {
         Messages.Line(Caption + ": " + Text + " Nein (keine Rückfrage möglich; -y überschreibt)");
         return false;
     }

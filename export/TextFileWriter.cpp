@@ -182,15 +182,19 @@ std::size_t TTextFileWriter::FinishLine(std::size_t Done) {
     const auto End = std::lower_bound(FLineEnds.begin(), FLineEnds.end(), Done);
     if (FCanCut || End == FLineEnds.end())
         return Done;
+    return WriteWithinFinishTime(Done, *End);
+}
+
+std::size_t TTextFileWriter::WriteWithinFinishTime(std::size_t Done, std::size_t End) {
     using Clock = std::chrono::steady_clock;
     const auto Deadline = Clock::now() + FinishTime;
-    while (Done < *End) {
+    while (Done < End) {
         const auto Left =
             std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Clock::now());
         if (Left.count() <= 0)
             break;
         const std::ptrdiff_t Count = fsys::WriteWithin(FFile.Handle(), FBuffer.data() + Done,
-                                                       *End - Done, static_cast<int>(Left.count()));
+                                                       End - Done, static_cast<int>(Left.count()));
         if (Count <= 0)
             break;
         Done += static_cast<std::size_t>(Count);
@@ -220,7 +224,12 @@ void TTextFileWriter::Fail(std::size_t Done, EInOutError Error) {
 }
 
 void TTextFileWriter::Cancel() {
-    // The buffer ends with a whole line here; the destructor writes it out.
+    // The buffer ends with a whole line here. A target that can be cut back
+    // gets it from the destructor. Elsewhere a reader that takes nothing
+    // more must not hold up the stop: the lines get FinishTime, and what does
+    // not get out in that time is dropped (and a torn line told).
+    if (!FCanCut)
+        Fail(WriteWithinFinishTime(0, FUsed), EInOutError(ioCancelled, CancelledText));
     throw EInOutError(ioCancelled, CancelledText);
 }
 

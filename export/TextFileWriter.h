@@ -96,6 +96,9 @@ private:
     // Writes on from Done to the end of the line it lies in, where the
     // target cannot be cut back; answers how far the bytes got.
     std::size_t FinishLine(std::size_t Done);
+    // Writes on from Done to End, but for no longer than a reader that takes
+    // nothing may hold up a stop; answers how far the bytes got.
+    std::size_t WriteWithinFinishTime(std::size_t Done, std::size_t End);
     [[noreturn]] void Fail(std::size_t Done, EInOutError Error);
     [[noreturn]] void Cancel();
 

@@ -8,6 +8,7 @@
 #include "InOutError.h"
 #include "RateTable.h"
 #include "TextExport.h"
+#include "TextFileWriter.h"
 
 #include <atomic>
 #include <cerrno>
@@ -594,6 +595,52 @@ TEST_F(Safety, StopDuringAWriteFinishesTheLineOnATargetThatCannotBeCut) {
         if (WholeLines < Ours.size())
             WholeLines += Line.size();
     EXPECT_EQ(Ours.size(), WholeLines) << "the text ends inside a line";
+}
+
+// A stop at a member's start while the reader of the pipe takes nothing more:
+// the whole lines still in the buffer get a short while, then the export
+// ends. The pipe holds exactly one block, so the first write fills it; it
+// ends inside a line, whose rest never gets out, and the failure says so.
+TEST_F(Safety, StopWithAStuckReaderEndsTheExport) {
+    const TBytes Expected = Reference(Mgb);
+    constexpr int Block = 256 * 1024;
+    ASSERT_GT(Expected.size(), Block + Block / 4u) << "the fixture must fill more than a block";
+    // Halfway between the first block and the end.
+    const std::uint64_t StopAt =
+        1 + (Block + (Expected.size() - Block) / 2) / (Expected.size() / (Members + 1));
+    int Ends[2];
+    ASSERT_EQ(pipe2(Ends, O_CLOEXEC), 0);
+    ASSERT_EQ(fcntl(Ends[1], F_SETPIPE_SZ, Block), Block);
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        TStandardOutputOn Stdout(Ends[1]);
+        TExportOptions Options = AllOptions(Mgb, "-");
+        Options.ToStandardOutput = true;
+        std::uint64_t Asked = 0;
+        Options.CancelRequested = [&] { return ++Asked > StopAt; };
+        const TFailure Failure = FailureOf(Options, Log.Box());
+        const std::string Told = std::string(CancelledText) + "; " + IncompleteLineText;
+        _exit(Failure.Code == ioCancelled && Failure.Text == Told ? 0 : 1);
+    }
+    close(Ends[1]);
+    int Status = -1;
+    for (int Waited = 0; Waited < 800 && waitpid(Child, &Status, WNOHANG) == 0; ++Waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool Ended = WIFEXITED(Status) || WIFSIGNALED(Status);
+    if (!Ended) {
+        kill(Child, SIGKILL);
+        waitpid(Child, &Status, 0);
+    }
+    TBytes Got;
+    char Piece[65536];
+    for (ssize_t Count; (Count = read(Ends[0], Piece, sizeof Piece)) > 0;)
+        Got.append(Piece, static_cast<std::size_t>(Count));
+    close(Ends[0]);
+    ASSERT_TRUE(Ended) << "the stop waits for the reader";
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "not reported as cancelled";
+    EXPECT_EQ(Got.size(), static_cast<std::size_t>(Block));
+    EXPECT_EQ(Expected.compare(0, Got.size(), Got), 0) << "not the beginning of the export";
 }
 
 // A write fails and the cut back to the last whole line fails too (as on some
