@@ -9,7 +9,7 @@ JOBS         ?= $(shell nproc)
 
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMGX_WITH_WINDOW=ON -DMGX_SANITIZE=OFF
 
-.PHONY: all deps deps-run deps-deb deps-web web test-web bench-web configure build build-run run test test-unit test-sanitize test-deb \
+.PHONY: all deps deps-run deps-deb deps-web web test-web configure build build-run run test test-unit test-sanitize test-deb \
         deb windows test-windows fuzz bench screenshot clean
 
 all: build
@@ -96,12 +96,15 @@ test-deb: deps-deb
 fuzz: deps
 	@tests/fuzz/run-fuzzers $(FUZZ_SECONDS)
 
-bench: build
+# The command line's figures, then the page's in Chromium.
+bench: build web tests/web/node_modules/.package-lock.json
 	@tests/bench/run-bench $(BUILD)
+	@echo
+	@cd tests/web && MGX_PAGE=$(abspath dist/mitgliederexport.html) node bench.js $(abspath $(BUILD))/mgx-generate
 
 screenshot: build
 	@scripts/screenshot $(BUILD)
 	@scripts/screenshot --scale 2 $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(WIN_BUILD) build-fuzz build-deb dist
+	rm -rf $(BUILD) $(SAN_BUILD) $(WIN_BUILD) $(WEB_BUILD) build-fuzz build-deb dist

@@ -22,7 +22,7 @@ EM_ASYNC_JS(int, mgx_read, (int File, double Offset, int Count, unsigned char* B
     return Bytes.byteLength;
 });
 EM_JS(void, mgx_write, (const char* Bytes, int Count), {
-    MgxHost.write(HEAPU8.slice(Bytes, Bytes + Count).buffer);
+    MgxHost.write(HEAPU8.subarray(Bytes, Bytes + Count));
 });
 EM_JS(void, mgx_truncate, (double Length), {
     MgxHost.truncate(Length);

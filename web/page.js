@@ -68,7 +68,7 @@
         });
         break;
       case 'write':
-        target.parts.push(data.buffer);
+        target.parts.push(data.part);
         if (target.parts.length >= 16)
           mergeTarget();
         break;

@@ -20,7 +20,9 @@ function ask(method, args) {
 self.MgxHost = {
   // The bytes of a chosen file; null when the browser cannot read it.
   read: (file, offset, count) => ask('read', [file, offset, count]),
-  write: (buffer) => postMessage({ kind: 'write', buffer }, [buffer]),
+  // The bytes go straight from the WebAssembly's memory into a Blob, which
+  // the page only holds: no copy of them stays behind in either heap.
+  write: (bytes) => postMessage({ kind: 'write', part: new Blob([bytes]) }),
   truncate: (length) => postMessage({ kind: 'truncate', length }),
   showMessage: (text, caption, style, buttons) =>
     ask('message', [text, caption, style, buttons]),
