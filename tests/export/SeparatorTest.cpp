@@ -76,4 +76,27 @@ TEST(SeparatorByte, EveryByteOfTheCodePageCanBeTyped) {
     }
 }
 
+// A separator that readers take for the line's own structure: CR and LF
+// always, the quote where fields are quoted. The command line and the CSV
+// export both refuse by this one rule.
+TEST(SeparatorBreaksLines, LineEndsAlwaysAndTheQuoteInCsv) {
+    const std::string LineEnd = "Das Trennzeichen kann kein Wagenrücklauf (CR) und kein "
+                                "Zeilenvorschub (LF) sein: es zerteilt jede Zeile.";
+    const std::string Quote = "Im CSV-Format kann das Trennzeichen kein Anführungszeichen sein.";
+    struct TCase {
+        std::string Typed;
+        bool Csv;
+        std::optional<std::string> Refusal;
+    };
+    const TCase Cases[] = {
+        {"\r", false, LineEnd},    {"\n", false, LineEnd},       {"\r", true, LineEnd},
+        {"\n", true, LineEnd},     {"\"", true, Quote},          {"\"", false, std::nullopt},
+        {";", true, std::nullopt}, {",", true, std::nullopt},    {"\t", false, std::nullopt},
+        {"→", true, std::nullopt}, {"\r\n", true, std::nullopt}, // two characters: another check
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(SeparatorBreaksLines(C.Typed, C.Csv), C.Refusal)
+            << testing::PrintToString(C.Typed) << (C.Csv ? " csv" : "");
+}
+
 } // namespace

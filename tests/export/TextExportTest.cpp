@@ -183,6 +183,41 @@ TEST(ExportChecks, StopAtTheFirstFailingCheckAndTouchNothing) {
     }
 }
 
+// The separators CSV cannot set apart by quoting stop the export with the
+// same rule the command line refuses them by; the plain lines take them
+// (they count the members a reader would take apart instead).
+TEST(ExportChecks, CsvRefusesQuoteAndLineEndsAsSeparator) {
+    const auto Refusal = [](const std::string& Why) {
+        return TMessage{Why + " Bitte geben Sie ein anderes Trennzeichen an!", "Fehler",
+                        TMessageBoxStyle::mbError};
+    };
+    const std::string LineEnd = "Das Trennzeichen kann kein Wagenrücklauf (CR) und kein "
+                                "Zeilenvorschub (LF) sein: es zerteilt jede Zeile.";
+    for (const TTextEncoding Encoding : {TTextEncoding::teWindows1252, TTextEncoding::teUtf8})
+        for (const auto& [Separator, Message] :
+             {std::pair<std::string, TMessage>{"\"", Refusal("Im CSV-Format kann das "
+                                                             "Trennzeichen kein "
+                                                             "Anführungszeichen sein.")},
+              {"\r", Refusal(LineEnd)},
+              {"\n", Refusal(LineEnd)}}) {
+            SCOPED_TRACE(testing::PrintToString(Separator));
+            TTempDir Dir;
+            WriteBytes(Dir / "a.MGL", MglRecord(Meier));
+            TExportOptions O = Options(Dir / "a.MGL", Dir / "a.TXT");
+            O.Separator = Separator;
+            O.Encoding = Encoding;
+            O.Csv = true;
+            TMessageLog Log;
+            EXPECT_EQ(ExportMemberFile(O, Log.Box()), TExportOutcome::eoStoppedAtCheck);
+            EXPECT_EQ(Log.Calls, std::vector<TMessage>{Message});
+            EXPECT_FALSE(std::filesystem::exists(Dir / "a.TXT"));
+
+            O.Csv = false;
+            EXPECT_EQ(ExportMemberFile(O, Log.Box()), TExportOutcome::eoCompleted);
+            EXPECT_EQ(Log.Calls.size(), 1u);
+        }
+}
+
 // A folder by the target's name is no file: no question, and creating the
 // target fails.
 TEST(ExportChecks, TargetFolderFailsWithoutQuestion) {
