@@ -9,7 +9,7 @@ JOBS         ?= $(shell nproc)
 
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMGX_WITH_WINDOW=ON -DMGX_SANITIZE=OFF
 
-.PHONY: all deps deps-run deps-deb deps-web web test-web configure build build-run run test test-unit test-sanitize test-deb \
+.PHONY: all deps deps-run deps-deb deps-web web test-web screenshot-web configure build build-run run test test-unit test-sanitize test-deb \
         deb windows test-windows fuzz bench screenshot clean
 
 all: build
@@ -105,6 +105,10 @@ bench: build web tests/web/node_modules/.package-lock.json
 screenshot: build
 	@scripts/screenshot $(BUILD)
 	@scripts/screenshot --scale 2 $(BUILD)
+
+# The page's picture for the README, docs/web.png, by headless Chromium.
+screenshot-web: web tests/web/node_modules/.package-lock.json
+	cd tests/web && MGX_PAGE=$(abspath dist/mitgliederexport.html) node screenshot.js $(abspath docs/web.png)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(WIN_BUILD) $(WEB_BUILD) build-fuzz build-deb dist

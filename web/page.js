@@ -421,7 +421,7 @@
     resetTarget();
     const box = $('result');
     if (result.outcome === 'completed') {
-      const link = download(new Blob([blob], { type: 'text/plain' }), result.target, texts.download);
+      const link = download(new Blob([blob], { type: 'application/octet-stream' }), result.target, texts.download);
       box.append(paragraph(result.summary));
       if (result.note)
         box.append(paragraph(result.note));
@@ -433,7 +433,7 @@
       link.click();
     } else if (result.outcome === 'failed' && result.wholeLines) {
       box.append(paragraph(result.wholeLines), paragraph(result.summary));
-      box.append(download(new Blob([blob], { type: 'text/plain' }), result.target,
+      box.append(download(new Blob([blob], { type: 'application/octet-stream' }), result.target,
                           texts.downloadWholeLines));
       box.hidden = false;
     }
@@ -448,6 +448,9 @@
       return;
     }
     chosen = [];
+    // A preview still on its way belongs to the form before the reset.
+    clearTimeout(previewTimer);
+    ++previewCount;
     show(await call('reset'));
     clearResult();
     showNote('');

@@ -1,10 +1,15 @@
 // The page in Chromium, driven by Playwright from its file on the disk.
 'use strict';
 const { describe, test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { chromium } = require('playwright-core');
-const { page: pageFile, names, defineSuite, watchExport, inPage } = require('./support');
+const { page: pageFile, names, defineSuite, watchExport, inPage, generator, examples } =
+  require('./support');
 
 // Chromium on its own talks to Google's services; these keep it quiet, so
 // that any request seen comes from the page.
@@ -112,3 +117,80 @@ async function makeDriver() {
 }
 
 describe('Chromium', () => defineSuite({ test, before, after }, makeDriver));
+
+// The keys and the stop of a running export, in one engine: the page's own
+// handling, the same in every browser.
+describe('Chromium: Tastatur und Abbrechen', () => {
+  let browser;
+  let page;
+  const url = pathToFileURL(pageFile).href;
+  const focused = () => page.evaluate(() => document.activeElement.getAttribute('aria-label'));
+  before(async () => {
+    browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: quiet });
+    page = await (await browser.newContext({ acceptDownloads: true })).newPage();
+  });
+  after(() => browser && browser.close());
+
+  test('Tab folgt der Reihenfolge des Fensters, Alt+M springt zur Mitglieder-Datei', async () => {
+    await page.goto(url);
+    await page.waitForSelector('main[data-exports]');
+    assert.equal(await focused(), names.member);
+    const order = [];
+    for (let i = 0; i < 9; i++) {
+      await page.keyboard.press('Tab');
+      order.push(await focused());
+    }
+    // The radio pair is one stop, at its selected button.
+    assert.deepEqual(order, [names.browse, names.target, names.dataOnly, names.separator,
+                             names.paid, names.ok, names.cancel, names.rateName,
+                             names.rateAmount]);
+    await page.keyboard.press('Alt+M');
+    assert.equal(await focused(), names.member);
+  });
+
+  test('Enter ist OK, Esc setzt zurück', async () => {
+    await page.goto(url);
+    await page.waitForSelector('main[data-exports]');
+    await page.getByRole('textbox', { name: names.separator, exact: true }).focus();
+    await page.keyboard.press('Enter');
+    const alert = page.getByRole('alertdialog');
+    await alert.waitFor();
+    assert.equal(await alert.locator('h2').innerText(), 'Warnung!');
+    await page.keyboard.press('Enter');
+    await alert.waitFor({ state: 'hidden' });
+    await page.locator('input[type=file]').setInputFiles(
+      [path.join(examples, 'MITGLIED.MGB'), path.join(examples, 'MITGLIED.BTR')]);
+    const member = page.getByRole('textbox', { name: names.member, exact: true });
+    await page.waitForFunction((e) => e.value !== '', await member.elementHandle());
+    await page.getByRole('checkbox', { name: names.paid, exact: true }).check();
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(inPage.isFresh);
+    assert.equal(await page.getByRole('checkbox', { name: names.paid, exact: true }).isChecked(),
+                 false);
+  });
+
+  test('ein langer Export zeigt den Fortschritt, Abbrechen hält ihn an', async () => {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mgx-cancel-'));
+    try {
+      const base = path.join(dir, 'GROSS');
+      execFileSync(generator, ['--format', 'mgb', '--members', '400000', '--seed', '1', base]);
+      await page.goto(url);
+      await page.waitForSelector('main[data-exports]');
+      let downloads = 0;
+      page.on('download', () => downloads++);
+      await page.locator('input[type=file]').setInputFiles([base + '.MGB', base + '.BTR']);
+      const member = page.getByRole('textbox', { name: names.member, exact: true });
+      await page.waitForFunction((e) => e.value !== '', await member.elementHandle());
+      await page.getByRole('button', { name: names.ok, exact: true }).click();
+      await page.getByRole('progressbar').waitFor({ timeout: 10000 });
+      await page.getByRole('button', { name: names.cancel, exact: true }).click();
+      await page.waitForFunction(() => document.querySelector('main').dataset.exports === '1');
+      assert.equal((await page.evaluate(inPage.pageState)).outcome, 'cancelled');
+      assert.equal(await page.getByRole('progressbar').isVisible(), false);
+      await page.waitForTimeout(300);
+      assert.equal(downloads, 0);
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  });
+});

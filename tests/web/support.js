@@ -13,6 +13,8 @@ const root = path.resolve(__dirname, '..', '..');
 const page = process.env.MGX_PAGE || path.join(root, 'dist', 'mitgliederexport.html');
 const cli = process.env.MGX_CLI || path.join(root, 'build', 'mitgliederexport-cli');
 const examples = path.join(root, 'examples');
+// Builds member files of any size, beside the command line.
+const generator = path.join(path.dirname(cli), 'mgx-generate');
 
 // The accessible names of the page's controls (form/MainformDesign).
 const names = {
@@ -259,4 +261,4 @@ const inPage = {
     address === pageUrl || address.startsWith('blob:') || address.startsWith('data:'),
 };
 
-module.exports = { page, names, defineSuite, watchExport, inPage };
+module.exports = { page, names, defineSuite, watchExport, inPage, generator, examples };
