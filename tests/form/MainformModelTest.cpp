@@ -3,14 +3,16 @@
 // error report of a failure.
 #include "MainformModel.h"
 #include "FakeOpenDialog.h"
-#include "Files.h"
+#include "Fixtures.h"
 #include "InOutError.h"
 #include "MessageBoxLog.h"
+#include "SplitRowsWarning.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <new>
 
 namespace {
 
@@ -338,6 +340,9 @@ TEST_F(MainformModel, FailureOutOfAHandlerIsTheErrorReport) {
          "Fehler (intern)"},
         {"ends in umlaut", std::make_exception_ptr(std::runtime_error("Datenträger")),
          "Datenträger."},
+        // The library's own English "std::bad_alloc" would tell a treasurer nothing.
+        {"out of memory", std::make_exception_ptr(std::bad_alloc()),
+         "Nicht genug Arbeitsspeicher."},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Label);
@@ -349,6 +354,126 @@ TEST_F(MainformModel, FailureOutOfAHandlerIsTheErrorReport) {
     }
     // The handler itself raises; only Click reports.
     EXPECT_THROW(Form->Button1Click(), std::runtime_error);
+}
+
+// A completed export whose lines a spreadsheet will split: the window warns,
+// names a separator that no field holds, and stays open with every field as
+// it was, so the treasurer can take that separator and export again. The
+// target holds the export all the same.
+TEST_F(MainformModel, SplitRowsWarnAndKeepTheWindowOpen) {
+    const std::vector<mgxtest::TMember> Members = {
+        {"Gro\xDF", "Hans", "Weg 1", "Ort", "0123", "seit 2000", "Platzwart; G\xE4rtner", 1, 2},
+        {"Klein", "Eva", "Weg 2", "Ort", "0456", "seit 2001", "Nr. 2", 0, 1},
+        {"B\xF6hm", "Ute", "Weg|3", "Ort", "0789", "seit 2002", "Platzwart; G\xE4rtner", 1, 0},
+    };
+    WriteBytes(Folder / "M.MGB", mgxtest::MemberFileBytes(Members, mfMGB));
+    WriteBytes(Folder / "M.BTR",
+               mgxtest::RateFileBytes({{0, "Frei"}, {2500, "Voll"}, {1250, "Halb"}}));
+    struct TCase {
+        const char* Separator;
+        bool Paid;
+        bool Amount;
+        std::string Warning; // empty: none, the window closes
+    };
+    const TCase Cases[] = {
+        {";", false, false,
+         "Die Textdatei wurde geschrieben. Bei 2 Mitgliedern enthalten Felder das Trennzeichen "
+         "\";\": Eine Tabellenkalkulation zerlegt ihre Zeilen falsch. In keinem Feld kommt der "
+         "Tabulator vor. Nehmen Sie ihn als Trennzeichen und exportieren Sie noch einmal."},
+        {",", false, true,
+         "Die Textdatei wurde geschrieben. Bei 3 Mitgliedern enthalten Felder das Trennzeichen "
+         "\",\": Eine Tabellenkalkulation zerlegt ihre Zeilen falsch. In keinem Feld kommt der "
+         "Tabulator vor. Nehmen Sie ihn als Trennzeichen und exportieren Sie noch einmal."},
+        {"X", true, false,
+         "Die Textdatei wurde geschrieben. Bei 2 Mitgliedern enthalten Felder das Trennzeichen "
+         "\"X\": Eine Tabellenkalkulation zerlegt ihre Zeilen falsch. In keinem Feld kommt der "
+         "Tabulator vor. Nehmen Sie ihn als Trennzeichen und exportieren Sie noch einmal."},
+        {"#", true, true, ""},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Separator);
+        const std::string Target = Folder / (std::string("ziel") + C.Separator + ".txt");
+        const TFields Entered{Folder / "M.MGB", Target, C.Separator, true, C.Paid, false, C.Amount};
+        Enter(Entered);
+        Log.Calls.clear();
+        const TWindowAfter After = Form->Click(TControlId::ciBitBtn1);
+        // The target holds what a completed export writes.
+        TExportOptions Options = Form->ExportOptions();
+        Options.TargetFileName = Folder / "vergleich.txt";
+        std::filesystem::remove(Options.TargetFileName);
+        TMessageLog Quiet;
+        ASSERT_EQ(ExportMemberFile(Options, Quiet.Box()), TExportOutcome::eoCompleted);
+        EXPECT_EQ(ReadBytes(Target), ReadBytes(Options.TargetFileName));
+        if (C.Warning.empty()) {
+            EXPECT_EQ(After, TWindowAfter::waCloses);
+            EXPECT_TRUE(Log.Calls.empty());
+            continue;
+        }
+        EXPECT_EQ(After, TWindowAfter::waStaysOpen);
+        EXPECT_EQ(Log.Calls,
+                  (std::vector<TMessage>{{C.Warning, "Warnung!", TMessageBoxStyle::mbWarning}}));
+        EXPECT_EQ(Fields(), Entered);
+    }
+}
+
+// The warning's text, as the window and the browser page show it, for every
+// kind of report.
+TEST(SplitRowsWarning, SaysHowManyWhatAndWhatHelps) {
+    const std::string Written = "Die Textdatei wurde geschrieben. ";
+    const std::string Take = " als Trennzeichen und exportieren Sie noch einmal.";
+    const std::string Breaks =
+        " Gegen einen Zeilenumbruch in einem Feld hilft kein anderes Trennzeichen; "
+        "mitgliederexport-cli --csv setzt solche Felder in Anführungszeichen.";
+    struct TCase {
+        const char* Label;
+        TExportReport Report;
+        const char* Separator;
+        std::string Text;
+    };
+    const auto Report = [](std::uint64_t Count, bool Separator, bool LineBreak,
+                           std::optional<char> Suggested) {
+        TExportReport R;
+        R.MembersMisread = Count;
+        R.SeparatorInField = Separator;
+        R.LineBreakInField = LineBreak;
+        R.SuggestedSeparator = Suggested;
+        return R;
+    };
+    const TCase Cases[] = {
+        {"none", Report(0, false, false, std::nullopt), ";", ""},
+        {"one member", Report(1, true, false, '|'), ";",
+         Written +
+             "Bei 1 Mitglied enthält ein Feld das Trennzeichen \";\": Eine "
+             "Tabellenkalkulation zerlegt seine Zeile falsch. In keinem Feld kommt \"|\" "
+             "vor. Nehmen Sie dieses Zeichen" +
+             Take},
+        {"the tab suggested", Report(5, true, false, '\t'), "€",
+         Written +
+             "Bei 5 Mitgliedern enthalten Felder das Trennzeichen \"€\": Eine "
+             "Tabellenkalkulation zerlegt ihre Zeilen falsch. In keinem Feld kommt der "
+             "Tabulator vor. Nehmen Sie ihn" +
+             Take},
+        {"a space, nothing free", Report(2, true, false, std::nullopt), " ",
+         Written + "Bei 2 Mitgliedern enthalten Felder das Trennzeichen Leerzeichen: Eine "
+                   "Tabellenkalkulation zerlegt ihre Zeilen falsch. Auch die Zeichen ; | # ~ "
+                   "und der Tabulator kommen in Feldern vor."},
+        {"only line breaks", Report(1, false, true, std::nullopt), ";",
+         Written +
+             "Bei 1 Mitglied enthält ein Feld einen Zeilenumbruch: Eine "
+             "Tabellenkalkulation zerlegt seine Zeile falsch." +
+             Breaks},
+        {"both", Report(3, true, true, '~'), "\t",
+         Written +
+             "Bei 3 Mitgliedern enthalten Felder das Trennzeichen Tabulator oder einen "
+             "Zeilenumbruch: Eine Tabellenkalkulation zerlegt ihre Zeilen falsch. In "
+             "keinem Feld kommt \"~\" vor. Nehmen Sie dieses Zeichen" +
+             Take + Breaks},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Label);
+        EXPECT_EQ(SplitRowsWarning(C.Report, C.Separator), C.Text);
+    }
+    EXPECT_EQ(std::string(SplitRowsCaption), "Warnung!");
 }
 
 } // namespace

@@ -6,7 +6,12 @@
 #  2. a missing member file: the message box comes, the program keeps running
 #     after it is closed, and Esc ends it without a file;
 #  3. a member file named on the command line, as the file manager and the
-#     menu entry pass it: Enter writes it beside the file with ".TXT" added.
+#     menu entry pass it: Enter writes it beside the file with ".TXT" added;
+#  4. the example MITGLIED.MGB with ";": two members hold it in a field, so a
+#     warning names the count and a separator no field holds; the window
+#     stays open and the target holds the export;
+#  5. a member file whose name is not UTF-8 (Latin-1 "Müller"), as the file
+#     manager passes it: the window exports it, as the command line does.
 # Usage: EndToEnd.sh PROGRAM CLI EXAMPLES_FOLDER
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/../support/Scenario.sh"
@@ -14,7 +19,7 @@ program=$(realpath "$1")
 cli=$(realpath "$2")
 examples=$(realpath "$3")
 
-for tool in xvfb-run xdotool xwininfo; do
+for tool in xvfb-run xdotool xwininfo xclip; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool fehlt / missing"; exit 77; }
 done
 if [ -z "${MGX_IN_XVFB:-}" ]; then
@@ -116,4 +121,44 @@ wait_for_end "$app" "das Programm läuft nach dem Export weiter / still running 
 [ -s "$work/ordner/M.MGL.TXT" ] || fail "keine Zieldatei neben der Mitgliederdatei / no M.MGL.TXT: $(ls "$work/ordner")"
 "$cli" "$work/ordner/M.MGL" "$work/cli3.txt"
 cmp "$work/ordner/M.MGL.TXT" "$work/cli3.txt" || fail "Datei aus dem Aufruf: Bytes verschieden / bytes differ"
+
+# 4. Rows a spreadsheet would split: the warning, and the window stays.
+cp "$examples/MITGLIED.MGB" "$examples/MITGLIED.BTR" "$work/"
+start
+type_text "$work/MITGLIED.MGB"
+keys Tab Tab
+type_text "$work/geteilt.txt"
+keys Return                       # OK, with the ";" the window starts with
+box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Warnung!$' | head -1) ||
+  fail "keine Warnung / no warning"
+xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
+keys ctrl+c                       # a message box copies its text
+warning=$(timeout 5 xclip -o -selection clipboard) || fail "kein Text der Warnung / no warning text"
+grep -q 'Bei 2 Mitgliedern enthalten Felder das Trennzeichen ";"' <<<"$warning" ||
+  fail "Warnung ohne die Zahl 2 / warning without the count: $warning"
+grep -q 'In keinem Feld kommt "|" vor' <<<"$warning" ||
+  fail "Warnung ohne freies Trennzeichen / no suggested separator: $warning"
+keys Return                       # closes the warning
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --name '^Warnung!$' >/dev/null 2>&1 || break
+  sleep 0.1
+done
+sleep 0.5
+kill -0 "$app" 2>/dev/null || fail "Programm nach der Warnung beendet / ended after the warning"
+xdotool search --onlyvisible --name "^${title}\$" >/dev/null || fail "Fenster weg / window gone"
+"$cli" "$work/MITGLIED.MGB" "$work/cli4.txt" 2>/dev/null
+cmp "$work/geteilt.txt" "$work/cli4.txt" || fail "Ziel nach der Warnung: Bytes verschieden / bytes differ"
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+keys Escape                       # Abbrechen
+wait_for_end "$app" "Esc beendet das Programm nicht / Esc does not end the program"
+
+# 5. A name that is not UTF-8, given as the file manager gives it.
+latin1=$(printf '%s/M\374ller.MGL' "$work")
+cp "$examples/MITGLIED.MGL" "$latin1"
+start "$latin1"
+keys Return                       # OK, with the proposed target
+wait_for_end "$app" "Name ohne UTF-8 nicht exportiert / a non-UTF-8 name was not exported"
+[ -s "$latin1.TXT" ] || fail "keine Zieldatei für den Latin-1-Namen / no target: $(ls "$work")"
+"$cli" "$latin1" "$work/cli5.txt"
+cmp "$latin1.TXT" "$work/cli5.txt" || fail "Latin-1-Name: Bytes verschieden / bytes differ"
 echo "Ende-zu-Ende-Test bestanden / end-to-end test passed"
