@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 // The character set of the written texts. The window writes Windows-1252,
@@ -52,6 +53,13 @@ struct TExportReport {
     // a reader splits it into other columns or lines. Quoted fields (Csv)
     // never count.
     std::uint64_t MembersMisread = 0;
+    // What the misread members' fields hold: the separator (another one
+    // mends their lines), CR or LF (no separator mends those).
+    bool SeparatorInField = false;
+    bool LineBreakInField = false;
+    // Where a field holds the separator: the first of ; | tab # ~, other
+    // than the separator itself, that no field holds, if there is one.
+    std::optional<char> SuggestedSeparator;
     // An .MGB export with a rate column found no rate file: every rate
     // column holds the fallback. The name is the one it looked for.
     bool RateFileMissing = false;

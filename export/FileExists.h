@@ -2,7 +2,16 @@
 // anything is opened.
 #pragma once
 
+#include "InOutError.h"
+
 #include <string>
 
 // True when a file of that name exists; a folder does not count as a file.
 bool FileExists(const std::string& FileName);
+
+// The same for a file the user named, whose absence a check reports: a name
+// the system cannot look up for another reason than that nothing is there
+// (no right to search a folder on the way, links in a circle, a failing
+// disk) raises EInOutError with that reason, naming the file in its Role,
+// since "does not exist" would be false.
+bool NamedFileExists(const std::string& FileName, TFileRole Role);

@@ -80,6 +80,9 @@ THandle Open(const std::string& Path, TOpenMode Mode);
 int FileStatus(THandle File, TFileInfo* Info);
 // Follows links; answers for the file a name leads to.
 int PathStatus(const std::string& Path, TFileInfo* Info);
+// Whether the name itself is a symbolic link (on Windows any reparse point:
+// a link or a junction), not followed; false when that cannot be told.
+bool IsLink(const std::string& Path);
 std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count);
 // Reads at a byte offset of a regular file; where the file position ends up
 // afterwards is left open.

@@ -13,6 +13,9 @@ int FileStatus(THandle File, TFileInfo* Info) {
 int PathStatus(const std::string& Path, TFileInfo* Info) {
     return posixfiles::PathStatus(Path, Info);
 }
+bool IsLink(const std::string& Path) {
+    return posixfiles::IsLink(Path);
+}
 std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
     return posixfiles::Read(File, Buffer, Count);
 }

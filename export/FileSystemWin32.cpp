@@ -230,6 +230,14 @@ int PathStatus(const std::string& Path, TFileInfo* Info) {
     return FileStatus(reinterpret_cast<THandle>(File), Info);
 }
 
+bool IsLink(const std::string& Path) {
+    std::wstring Name;
+    if (!Widen(Path, &Name) || Name.empty())
+        return false;
+    const DWORD Attributes = GetFileAttributesW(Name.c_str());
+    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
     DWORD Done = 0;
     const DWORD Want = Count > 0x40000000 ? 0x40000000 : static_cast<DWORD>(Count);

@@ -38,7 +38,8 @@ bool CheckLineFormat(const TExportOptions& Options, MemberFormat Format,
     }
     // The user named this rate file: exporting every rate as "Lesefehler!"
     // because of a typing error would only be noticed in the spreadsheet.
-    if (Format == mfMGB && !Options.RateFileName.empty() && !FileExists(Options.RateFileName)) {
+    if (Format == mfMGB && !Options.RateFileName.empty() &&
+        !NamedFileExists(Options.RateFileName, TFileRole::frRate)) {
         ShowMessageBox("Die angegebene Beitragssatzdatei existiert nicht!", "Fehler!",
                        TMessageBoxStyle::mbWarning);
         return false;
@@ -57,13 +58,25 @@ namespace {
 #define MGX_INLINE inline
 #endif
 
+// What a byte of a field is to a reader of the line, one bit each.
+enum : std::uint8_t {
+    bfSeparator = 1, // the separator: a reader splits the field there
+    bfLineBreak = 2, // CR or LF: a reader ends the line there
+    bfQuote = 4,     // a quote in a quoted field: doubled
+    bfFreeFirst = 8, // the first of FreeCandidates; the others follow it
+};
+constexpr std::uint8_t bfSplits = bfSeparator | bfLineBreak;
+// The separators a warning may suggest, in the order it tries them.
+constexpr std::array<char, 5> FreeCandidates = {';', '|', '\t', '#', '~'};
+static_assert(bfFreeFirst << (FreeCandidates.size() - 1) <= 0x80, "one bit each");
+
 // What one Windows-1252 byte of a text becomes in the line: its bytes in the
-// target's encoding (a quote doubled when fields are quoted), and whether a
-// reader splits a field at it. Eight bytes, so that an index is one shift.
+// target's encoding (a quote doubled when fields are quoted), and what it is
+// to a reader. Eight bytes, so that an index is one shift.
 struct alignas(8) TByteCode {
     std::array<char, 4> Bytes{};
     std::uint8_t Length = 0;
-    bool Splits = false;
+    std::uint8_t Flags = 0;
 };
 
 #ifdef MGX_BYTE_BLOCKS
@@ -98,7 +111,7 @@ inline std::uint32_t BitsOf(TByteBlock Places) noexcept {
 struct TLineEnd {
     std::string Bytes; // at least CopiedAtOnce long, padded behind the line end
     std::size_t Length = 0;
-    bool Splits = false;
+    std::uint8_t Flags = 0; // of all its fields
 };
 
 class TLineCoder {
@@ -118,14 +131,22 @@ public:
         const std::optional<std::string> InTexts = Utf8ToCp1252(Options.Separator);
         const std::string Written = FUtf8 ? Options.Separator : InTexts.value_or("");
         FSeparatorLength = Written.copy(FSeparator.data(), FSeparator.size());
+        // The free separator a warning would suggest first: the first of
+        // FreeCandidates that is not the separator.
+        FFirstFree = *std::find_if(FreeCandidates.begin(), FreeCandidates.end(),
+                                   [&](char C) { return !InTexts || (*InTexts)[0] != C; });
         for (std::size_t B = 0; B < FCodes.size(); ++B) {
             const std::string Byte(1, static_cast<char>(B));
             std::string Text = FUtf8 ? Cp1252ToUtf8(Byte) : Byte;
             TByteCode& Code = FCodes[B];
-            Code.Splits = Byte == "\r" || Byte == "\n" || (InTexts && Byte == *InTexts);
+            Code.Flags = (Byte == "\r" || Byte == "\n" ? bfLineBreak : 0) |
+                         (InTexts && Byte == *InTexts ? bfSeparator : 0);
+            for (std::size_t I = 0; I < FreeCandidates.size(); ++I)
+                if (Byte[0] == FreeCandidates[I])
+                    Code.Flags |= static_cast<std::uint8_t>(bfFreeFirst << I);
             if (FQuoted && Byte == "\"") {
                 Text += Text;
-                Code.Splits = true;
+                Code.Flags |= bfQuote;
             }
             Code.Length = static_cast<std::uint8_t>(Text.copy(Code.Bytes.data(), LongestByte));
         }
@@ -142,16 +163,45 @@ public:
         // in for it, a byte that is looked at anyway.
         FSeparatorBlock = EveryPlace(static_cast<signed char>(InTexts ? (*InTexts)[0] : '\r'));
         FSeparatorWide = InTexts && static_cast<unsigned char>((*InTexts)[0]) >= 0x80;
+        // A text with the first free separator takes the byte-by-byte road
+        // too, which notes it, so that a warning knows without a second
+        // look whether it is free; quoted lines need no warning.
+        FFirstFreeBlock = EveryPlace(static_cast<signed char>(FQuoted ? '\r' : FFirstFree));
 #endif
     }
 
-    // Puts Text, quoted when it must be; an unquoted field that a reader
-    // splits sets Misread. Writes up to three bytes beyond the field's end.
-    char* Put(char* Out, std::string_view Text, bool& Misread) const noexcept {
+    bool Quoted() const noexcept {
+        return FQuoted;
+    }
+
+    // The candidates whose absence from every field the lines' flags prove:
+    // the first free one, which every text that holds it puts byte by byte,
+    // and the tab, a control byte that always goes that road. The others
+    // are only noted where a text takes that road for another reason.
+    std::uint8_t FreeKnown() const noexcept {
+#ifdef MGX_BYTE_BLOCKS
+        return FlagsOf(std::string_view(&FFirstFree, 1)) | FlagsOf("\t");
+#else
+        return static_cast<std::uint8_t>(~(bfFreeFirst - 1));
+#endif
+    }
+
+    // What the bytes of a field are to a reader, all together.
+    std::uint8_t FlagsOf(std::string_view Text) const noexcept {
+        std::uint8_t Flags = 0;
+        for (const char C : Text)
+            Flags |= FCodes[static_cast<unsigned char>(C)].Flags;
+        return Flags;
+    }
+
+    // Puts Text, quoted when it must be, and adds what its bytes are to a
+    // reader to Flags. Writes up to three bytes beyond the field's end.
+    char* Put(char* Out, std::string_view Text, std::uint8_t& Flags) const noexcept {
         char* const Start = Out;
-        bool Splits = false;
-        Out = PutBytes(Out, Text.data(), Text.size(), Splits);
-        return Splits ? Enclose(Start, Out, Misread) : Out;
+        std::uint8_t Field = 0;
+        Out = PutBytes(Out, Text.data(), Text.size(), Field);
+        Flags |= Field;
+        return Field & (bfSplits | bfQuote) ? Enclose(Start, Out) : Out;
     }
 
     // The same for a member's text, which seldom holds a byte a reader
@@ -161,11 +211,12 @@ public:
     // need more than a copy. A text without any is copied as the two
     // blocks; a text with wide bytes only (128 and up) is copied run by run
     // between them, each wide byte put from the table. Only a text with a
-    // control byte, a quote or the separator is coded byte by byte, which
-    // also finds out whether a reader would split it. Writes up to Overrun
-    // bytes beyond the text's end.
+    // control byte, a quote, the separator or the first free separator is
+    // coded byte by byte, which also finds out what it is to a reader.
+    // Writes up to Overrun bytes beyond the text's end.
     template <std::size_t N>
-    MGX_INLINE char* Put(char* Out, const TShortString<N>& Text, bool& Misread) const noexcept {
+    MGX_INLINE char* Put(char* Out, const TShortString<N>& Text,
+                         std::uint8_t& Flags) const noexcept {
         static_assert(N >= 16 && N <= 32, "two blocks cover the storage");
         const std::string_view Bytes = Text.Text();
 #ifdef MGX_BYTE_BLOCKS
@@ -177,7 +228,8 @@ public:
             return (BitsOf(Test(First)) | BitsOf(Test(Last)) << (N - 16)) & InText;
         };
         const std::uint32_t Marked = BytesWhere([this](TByteBlock Block) {
-            return ((Block ^ FFlip) < FBelow) | (Block == FSeparatorBlock);
+            return ((Block ^ FFlip) < FBelow) | (Block == FSeparatorBlock) |
+                   (Block == FFirstFreeBlock);
         });
         if (Marked == 0) {
             std::memcpy(Out, &First, sizeof First);
@@ -193,9 +245,10 @@ public:
         }
 #endif
         char* const Start = Out;
-        bool Splits = false;
-        Out = PutBytes(Out, Bytes.data(), Bytes.size(), Splits);
-        return Splits ? Enclose(Start, Out, Misread) : Out;
+        std::uint8_t Field = 0;
+        Out = PutBytes(Out, Bytes.data(), Bytes.size(), Field);
+        Flags |= Field;
+        return Field & (bfSplits | bfQuote) ? Enclose(Start, Out) : Out;
     }
 
     char* PutSeparator(char* Out) const noexcept {
@@ -205,12 +258,12 @@ public:
 
     // A line end is copied with CopiedAtOnce bytes at least, so it may write
     // that many bytes beyond its end.
-    char* Put(char* Out, const TLineEnd& End, bool& Misread) const noexcept {
+    char* Put(char* Out, const TLineEnd& End, std::uint8_t& Flags) const noexcept {
         std::memcpy(Out, End.Bytes.data(), CopiedAtOnce);
         if (End.Length > CopiedAtOnce)
             std::memcpy(Out + CopiedAtOnce, End.Bytes.data() + CopiedAtOnce,
                         End.Length - CopiedAtOnce);
-        Misread |= End.Splits;
+        Flags |= End.Flags;
         return Out + End.Length;
     }
 
@@ -223,7 +276,7 @@ public:
             Bytes.resize(Start + FSeparator.size() + Field.size() * LongestByte + 2 +
                          sizeof(TByteCode::Bytes));
             char* Out = PutSeparator(Bytes.data() + Start);
-            Out = Put(Out, Field, Result.Splits);
+            Out = Put(Out, Field, Result.Flags);
             Bytes.resize(static_cast<std::size_t>(Out - Bytes.data()));
         }
         Bytes += "\r\n";
@@ -234,12 +287,13 @@ public:
     }
 
 private:
-    char* PutBytes(char* Out, const char* Text, std::size_t Count, bool& Splits) const noexcept {
+    char* PutBytes(char* Out, const char* Text, std::size_t Count,
+                   std::uint8_t& Flags) const noexcept {
         for (std::size_t I = 0; I < Count; ++I) {
             const TByteCode& Code = FCodes[static_cast<unsigned char>(Text[I])];
             std::memcpy(Out, Code.Bytes.data(), Code.Bytes.size());
             Out += Code.Length;
-            Splits |= Code.Splits;
+            Flags |= Code.Flags;
         }
         return Out;
     }
@@ -272,12 +326,10 @@ private:
 #endif
 
     // Only a field that holds a byte a reader splits at: rare, so moving it
-    // over by one costs nothing worth measuring.
-    char* Enclose(char* Start, char* End, bool& Misread) const noexcept {
-        if (!FQuoted) {
-            Misread = true;
+    // over by one costs nothing worth measuring. Plain lines stay as they are.
+    char* Enclose(char* Start, char* End) const noexcept {
+        if (!FQuoted)
             return End;
-        }
         std::memmove(Start + 1, Start, static_cast<std::size_t>(End - Start));
         *Start = '"';
         End[1] = '"';
@@ -289,11 +341,13 @@ private:
     std::array<TByteCode, 256> FCodes{};
     std::array<char, 4> FSeparator{};
     std::size_t FSeparatorLength = 0;
+    char FFirstFree = FreeCandidates[0];
 #ifdef MGX_BYTE_BLOCKS
     TByteBlock FFlip{};
     TByteBlock FBelow{};
     TByteBlock FSeparatorBlock{};
     bool FSeparatorWide = false;
+    TByteBlock FFirstFreeBlock{};
 #endif
 };
 
@@ -336,7 +390,7 @@ void WriteHeader(TTextFileWriter& Target, const TLineCoder& Coder, const TLineCo
         Names[Count++] = "Bezahlt";
     std::string Line(LongestLine, '\0');
     char* Out = Line.data();
-    bool Ignored = false;
+    std::uint8_t Ignored = 0;
     for (std::size_t I = 0; I < Count; ++I) {
         if (I > 0)
             Out = Coder.PutSeparator(Out);
@@ -346,57 +400,115 @@ void WriteHeader(TTextFileWriter& Target, const TLineCoder& Coder, const TLineCo
     Target.EndLine();
 }
 
-template <typename TRecord>
-void WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target, const TLineCoder& Coder,
-                  const TLineColumns& Columns, const TRateTable& Rates, TExportReport* Report) {
-    // Index 2 * Rate + Paid; Rate RateCount stands for every Beitragssatz
-    // beyond the table. An .MGL line's end depends on the paid mark only.
-    constexpr bool WithRates = std::is_same_v<TRecord, TMemberRecordMGB>;
+// The line ends of every rate and paid mark: index 2 * Rate + Paid, where
+// Rate RateCount stands for every Beitragssatz beyond the table. An .MGL
+// line's end depends on the paid mark only.
+template <typename TRecord> struct TLineEnds {
+    static constexpr bool WithRates = std::is_same_v<TRecord, TMemberRecordMGB>;
     std::array<TLineEnd, 2 * (RateCount + 1)> Ends;
-    for (std::size_t Rate = 0; Rate <= (WithRates ? RateCount : 0); ++Rate)
-        for (const bool Paid : {false, true}) {
-            const TRateEntry& Entry = RateFor(Rates, static_cast<std::uint8_t>(Rate));
-            const std::string Label(Entry.Bezeichnung.Text());
-            const std::string Amount = FormatRateAmount(Entry.Betrag);
-            std::string_view Fields[3];
-            std::size_t Count = 0;
-            if (WithRates && Columns.RateName)
-                Fields[Count++] = Label;
-            if (WithRates && Columns.RateAmount)
-                Fields[Count++] = Amount;
-            if (Columns.Paid)
-                Fields[Count++] = Paid ? "X" : " ";
-            Ends[2 * Rate + Paid] = Coder.LineEnd({Fields, Count});
-        }
 
-    TRecord Member;
-    while (!Source.AtEnd()) {
-        Source.ReadRecord(Member);
+    TLineEnds(const TLineCoder& Coder, const TLineColumns& Columns, const TRateTable& Rates) {
+        for (std::size_t Rate = 0; Rate <= (WithRates ? RateCount : 0); ++Rate)
+            for (const bool Paid : {false, true}) {
+                const TRateEntry& Entry = RateFor(Rates, static_cast<std::uint8_t>(Rate));
+                const std::string Label(Entry.Bezeichnung.Text());
+                const std::string Amount = FormatRateAmount(Entry.Betrag);
+                std::string_view Fields[3];
+                std::size_t Count = 0;
+                if (WithRates && Columns.RateName)
+                    Fields[Count++] = Label;
+                if (WithRates && Columns.RateAmount)
+                    Fields[Count++] = Amount;
+                if (Columns.Paid)
+                    Fields[Count++] = Paid ? "X" : " ";
+                Ends[2 * Rate + Paid] = Coder.LineEnd({Fields, Count});
+            }
+    }
+
+    const TLineEnd& Of(const TRecord& Member) const noexcept {
         std::size_t Rate = 0;
         if constexpr (WithRates)
             Rate = std::min<std::size_t>(Member.Beitragssatz, RateCount);
+        return Ends[2 * Rate + (Member.Bezahlt != 0)];
+    }
+};
+
+// Writes the members' lines; answers what their fields were to a reader,
+// all together.
+template <typename TRecord>
+std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target,
+                          const TLineCoder& Coder, const TLineColumns& Columns,
+                          const TRateTable& Rates, TExportReport* Report) {
+    const TLineEnds<TRecord> Ends(Coder, Columns, Rates);
+    // Quoted, no reader takes a field apart.
+    const std::uint8_t Misreads = Coder.Quoted() ? 0 : bfSplits;
+    std::uint8_t Seen = 0;
+    TRecord Member;
+    while (!Source.AtEnd()) {
+        Source.ReadRecord(Member);
         char* Out = Target.Reserve(LongestLine);
-        bool Misread = false;
-        Out = Coder.Put(Out, Member.Nachname, Misread);
-        Out = Coder.Put(Coder.PutSeparator(Out), Member.Vorname, Misread);
-        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free1, Misread);
-        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free2, Misread);
-        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free3, Misread);
-        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free4, Misread);
-        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free5, Misread);
-        Out = Coder.Put(Out, Ends[2 * Rate + (Member.Bezahlt != 0)], Misread);
+        std::uint8_t Flags = 0;
+        Out = Coder.Put(Out, Member.Nachname, Flags);
+        Out = Coder.Put(Coder.PutSeparator(Out), Member.Vorname, Flags);
+        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free1, Flags);
+        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free2, Flags);
+        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free3, Flags);
+        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free4, Flags);
+        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free5, Flags);
+        Out = Coder.Put(Out, Ends.Of(Member), Flags);
         Target.Commit(Out);
+        Seen |= Flags;
         // The one place where members and misread members are counted.
         if (Report) {
             ++Report->MembersExported;
-            Report->MembersMisread += Misread;
+            Report->MembersMisread += (Flags & Misreads) != 0;
         }
     }
+    return Seen;
+}
+
+// Every field's flags, from a second reading of the member file.
+template <typename TRecord>
+std::uint8_t LookAtMembers(TMemberFileReader& Source, const TLineCoder& Coder,
+                           const TLineColumns& Columns, const TRateTable& Rates) {
+    const TLineEnds<TRecord> Ends(Coder, Columns, Rates);
+    std::uint8_t Seen = 0;
+    TRecord Member;
+    while (!Source.AtEnd()) {
+        Source.ReadRecord(Member);
+        for (const std::string_view Text :
+             {Member.Nachname.Text(), Member.Vorname.Text(), Member.Free1.Text(),
+              Member.Free2.Text(), Member.Free3.Text(), Member.Free4.Text(), Member.Free5.Text()})
+            Seen |= Coder.FlagsOf(Text);
+        Seen |= Ends.Of(Member).Flags;
+    }
+    return Seen;
+}
+
+// The report's word on the fields, from the flags Seen of every field, where
+// Known tells which candidates' bits are sure when not set. Answers false
+// when the suggestion needs a candidate that is not known.
+bool Suggest(std::uint8_t Seen, std::uint8_t Known, TExportReport& Report) {
+    Report.SeparatorInField = (Seen & bfSeparator) != 0;
+    Report.LineBreakInField = (Seen & bfLineBreak) != 0;
+    Report.SuggestedSeparator.reset();
+    if (!Report.SeparatorInField)
+        return true;
+    for (std::size_t I = 0; I < FreeCandidates.size(); ++I) {
+        const auto Bit = static_cast<std::uint8_t>(bfFreeFirst << I);
+        if (Seen & Bit)
+            continue;
+        if (!(Known & Bit))
+            return false;
+        Report.SuggestedSeparator = FreeCandidates[I];
+        return true;
+    }
+    return true;
 }
 
 } // namespace
 
-void WriteMemberLines(TMemberFileReader& Source, TTextFileWriter& Target,
+bool WriteMemberLines(TMemberFileReader& Source, TTextFileWriter& Target,
                       const TExportOptions& Options, MemberFormat Format,
                       const TLineColumns& Columns, const TRateTable& Rates, TExportReport* Report) {
     const TLineCoder Coder(Options);
@@ -404,8 +516,21 @@ void WriteMemberLines(TMemberFileReader& Source, TTextFileWriter& Target,
         Target.Write("\xEF\xBB\xBF");
     if (Options.WithFieldNames)
         WriteHeader(Target, Coder, Columns);
-    if (Format == mfMGL)
-        WriteMembers<TMemberRecordMGL>(Source, Target, Coder, Columns, Rates, Report);
-    else
-        WriteMembers<TMemberRecordMGB>(Source, Target, Coder, Columns, Rates, Report);
+    const std::uint8_t Seen =
+        Format == mfMGL
+            ? WriteMembers<TMemberRecordMGL>(Source, Target, Coder, Columns, Rates, Report)
+            : WriteMembers<TMemberRecordMGB>(Source, Target, Coder, Columns, Rates, Report);
+    if (!Report || Report->MembersMisread == 0)
+        return true;
+    return Suggest(Seen, Coder.FreeKnown(), *Report);
+}
+
+void SuggestFromEveryField(TMemberFileReader& Source, const TExportOptions& Options,
+                           MemberFormat Format, const TLineColumns& Columns,
+                           const TRateTable& Rates, TExportReport& Report) {
+    const TLineCoder Coder(Options);
+    const std::uint8_t Seen = Format == mfMGL
+                                  ? LookAtMembers<TMemberRecordMGL>(Source, Coder, Columns, Rates)
+                                  : LookAtMembers<TMemberRecordMGB>(Source, Coder, Columns, Rates);
+    Suggest(Seen, static_cast<std::uint8_t>(~0u), Report);
 }

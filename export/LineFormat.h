@@ -26,7 +26,16 @@ struct TLineColumns {
 // Writes the byte order mark when asked, the header line when asked and one
 // line per member as Options.Csv and Options.Encoding say, the rates from
 // Rates. Options have passed the checks. Report, where a caller passes one,
-// counts the members a reader would take apart wrongly.
-void WriteMemberLines(TMemberFileReader& Source, TTextFileWriter& Target,
+// counts the members a reader would take apart wrongly and says what their
+// fields hold. Answers false when the suggested separator is left for
+// SuggestFromEveryField: the lines looked only at the first candidate (and
+// the tab), so that a plain export pays next to nothing for it.
+bool WriteMemberLines(TMemberFileReader& Source, TTextFileWriter& Target,
                       const TExportOptions& Options, MemberFormat Format,
                       const TLineColumns& Columns, const TRateTable& Rates, TExportReport* Report);
+
+// Reads every member of Source, opened afresh, and settles the report's
+// suggested separator from all its fields, as the lines would hold them.
+void SuggestFromEveryField(TMemberFileReader& Source, const TExportOptions& Options,
+                           MemberFormat Format, const TLineColumns& Columns,
+                           const TRateTable& Rates, TExportReport& Report);

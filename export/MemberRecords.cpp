@@ -22,12 +22,25 @@ void TMemberRecordMGB::Decode(const unsigned char* Bytes) noexcept {
     Beitragssatz = Bytes[BeitragssatzOffset];
 }
 
+namespace {
+
+const char* const NoRegularFileText = "Die Quelldatei ist keine gewöhnliche Datei";
+
+} // namespace
+
 void TMemberFileReader::Open(const std::string& FileName, MemberFormat Format) {
     // Read-only: the member file is never written, and a write-protected one
     // must export.
     TFileHandle File(fsys::Open(FileName, fsys::TOpenMode::omRead));
-    if (!File.IsOpen())
-        RaiseLastError();
+    if (!File.IsOpen()) {
+        // A socket cannot be opened at all ("no device"): it is no file.
+        const int Reason = errno;
+        fsys::TFileInfo Info;
+        if (Reason == ENXIO && fsys::PathStatus(FileName, &Info) == 0 &&
+            Info.Kind != fsys::TFileKind::Regular)
+            throw EInOutError(EINVAL, NoRegularFileText);
+        throw EInOutError(Reason);
+    }
     fsys::TFileInfo Info;
     if (fsys::FileStatus(File.Handle(), &Info) != 0)
         RaiseLastError();
@@ -35,7 +48,7 @@ void TMemberFileReader::Open(const std::string& FileName, MemberFormat Format) {
         throw EInOutError(EISDIR);
     // A pipe or device has no size to compare the position with.
     if (Info.Kind != fsys::TFileKind::Regular)
-        throw EInOutError(EINVAL, "Die Quelldatei ist keine gewöhnliche Datei");
+        throw EInOutError(EINVAL, NoRegularFileText);
     FFile = std::move(File);
     FFormat = Format;
     FIdentity = Info.Identity;

@@ -106,6 +106,11 @@ int PathStatus(const std::string& Path, TFileInfo* Info) {
     return 0;
 }
 
+bool IsLink(const std::string& Path) {
+    struct stat Status {};
+    return ::lstat(Path.c_str(), &Status) == 0 && S_ISLNK(Status.st_mode);
+}
+
 std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
     return ::read(static_cast<int>(File), Buffer, Count);
 }

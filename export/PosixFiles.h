@@ -10,6 +10,7 @@ namespace posixfiles {
 fsys::THandle Open(const std::string& Path, fsys::TOpenMode Mode);
 int FileStatus(fsys::THandle File, fsys::TFileInfo* Info);
 int PathStatus(const std::string& Path, fsys::TFileInfo* Info);
+bool IsLink(const std::string& Path);
 std::ptrdiff_t Read(fsys::THandle File, void* Buffer, std::size_t Count);
 std::ptrdiff_t ReadAt(fsys::THandle File, void* Buffer, std::size_t Count, std::uint64_t Offset);
 std::ptrdiff_t Write(fsys::THandle File, const void* Buffer, std::size_t Count);

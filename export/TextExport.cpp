@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,7 +75,7 @@ std::optional<MemberFormat> Check(const TExportOptions& Options,
                        "Warnung!", TMessageBoxStyle::mbOK);
         return std::nullopt;
     }
-    if (!FileExists(Options.SourceFileName)) {
+    if (!NamedFileExists(Options.SourceFileName, TFileRole::frMember)) {
         ShowMessageBox("Die angegebene Quelldatei existiert nicht!", "Fehler!",
                        TMessageBoxStyle::mbWarning);
         return std::nullopt;
@@ -118,6 +119,31 @@ const char* const RateRefusal =
     "Freigabeverletzung: Die Ziel-Datei ist die Beitragssatz-Datei der Quelldatei";
 const char* const SameBytesRefusal = "Freigabeverletzung: Die Ziel-Datei hat denselben Inhalt wie "
                                      "die Quelldatei und ist womöglich dieselbe Datei";
+const char* const TolmarixNameRefusal =
+    "Die Ziel-Datei endet auf .MGL, .MGB oder .BTR: Tolmarix und Mitgliederexport hielten eine "
+    "Textdatei unter diesem Namen für eine Mitglieder- oder Beitragssatz-Datei; es wurde nichts "
+    "geschrieben";
+const char* const DanglingLinkRefusal =
+    "Die Ziel-Datei ist eine symbolische Verknüpfung, deren Ziel fehlt; es wurde nichts angelegt";
+const char* const LinkLoopRefusal = "Die Ziel-Datei ist eine symbolische Verknüpfung, die über zu "
+                                    "viele Ebenen oder im Kreis führt; es wurde nichts angelegt";
+
+// A name that Tolmarix, and the export itself, would take for a member file
+// or a rate file: a text file under it would be read as one.
+bool NamedLikeTolmarixFile(std::string Name) {
+#if defined(_WIN32)
+    // Windows drops trailing dots and spaces: "M.MGB." creates M.MGB.
+    while (!Name.empty() && (Name.back() == '.' || Name.back() == ' '))
+        Name.pop_back();
+#endif
+    if (Name.size() < 4)
+        return false;
+    std::string Tail = Name.substr(Name.size() - 4);
+    for (char& C : Tail)
+        if (C >= 'a' && C <= 'z')
+            C = static_cast<char>(C - 'a' + 'A');
+    return Tail == ".MGL" || Tail == ".MGB" || Tail == ".BTR";
+}
 
 bool SameFolder(const std::string& A, const std::string& B) {
     if (A == B)
@@ -260,8 +286,14 @@ TTextFileWriter::TGuard KeepFrom(const std::string& TargetName,
 // target the rate-file lookup would find. The rate file beside the member
 // file is Tolmarix's whether the export reads it (.MGB) or not (an .MGL
 // beside an .MGB of the same name); one named on the command line is kept as
-// well. Answers the name of the rate file beside the member file.
-std::string RefuseByName(const TExportOptions& Options) {
+// well. A target that the check found nowhere is refused when its name is
+// one of Tolmarix's (one that is there is refused once it is open, so that
+// the member file or the rate file under it is told as such), and when it is
+// a link that leads nowhere: opened, it would fail as a file that was put
+// there after the check. Answers the name of the rate file beside the
+// member file.
+std::string RefuseByName(const TExportOptions& Options,
+                         const std::optional<fsys::TFileInfo>& TargetSeen) {
     if (!Options.ToStandardOutput && Options.TargetFileName.empty())
         RefuseTarget(Options, EINVAL, InOutErrorText(EINVAL));
     const std::string BaseName = RateBaseName(Options.SourceFileName);
@@ -271,6 +303,21 @@ std::string RefuseByName(const TExportOptions& Options) {
          (!Options.RateFileName.empty() &&
           NamesRateFile(Options.TargetFileName, Options.RateFileName))))
         RefuseTarget(Options, EBUSY, RateRefusal);
+    if (Options.ToStandardOutput || TargetSeen)
+        return RateFile;
+    if (NamedLikeTolmarixFile(Options.TargetFileName))
+        RefuseTarget(Options, EINVAL, TolmarixNameRefusal);
+    fsys::TFileInfo Info;
+    if (fsys::PathStatus(Options.TargetFileName, &Info) != 0) {
+        const int Reason = errno;
+        if (fsys::IsLink(Options.TargetFileName)) {
+            if (Reason == ELOOP)
+                RefuseTarget(Options, ELOOP, LinkLoopRefusal);
+            if (Reason == ENOENT || Reason == ENOTDIR)
+                RefuseTarget(Options, ENOENT, DanglingLinkRefusal);
+            RefuseTarget(Options, Reason, InOutErrorText(Reason));
+        }
+    }
     return RateFile;
 }
 
@@ -328,7 +375,12 @@ void OpenBoth(TMemberFileReader& Source, TTextFileWriter& Target, const TExportO
     }
     const std::string TargetName = Options.ToStandardOutput ? "" : Options.TargetFileName;
     Naming(TFileRole::frTarget, TargetName, [&] {
-        const TTextFileWriter::TGuard Guard = KeepFrom(TargetName, Kept);
+        const TTextFileWriter::TGuard Keep = KeepFrom(TargetName, Kept);
+        const TTextFileWriter::TGuard Guard = [&](fsys::THandle File, const fsys::TFileInfo& Info) {
+            Keep(File, Info);
+            if (NamedLikeTolmarixFile(TargetName))
+                throw EInOutError(EINVAL, TolmarixNameRefusal);
+        };
         if (Options.ToStandardOutput)
             Target.CreateOnStandardOutput(Guard);
         else
@@ -393,14 +445,19 @@ void WriteWorkbookAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
     }
 }
 
-// Writes every line, then closes the source and the target.
-void WriteAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
+// Writes every line, then closes the source and the target. Answers false
+// when the report's suggested separator needs a second look at the fields.
+bool WriteAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
                    const TExportOptions& Options, MemberFormat Format, const TLineColumns& Columns,
                    TExportReport* Report) {
+    bool Settled = true;
     try {
-        if (Report)
+        if (Report) {
             Report->MembersExported = Report->MembersMisread = 0;
-        WriteMemberLines(Source, Target, Options, Format, Columns, RateTable, Report);
+            Report->SeparatorInField = Report->LineBreakInField = false;
+            Report->SuggestedSeparator.reset();
+        }
+        Settled = WriteMemberLines(Source, Target, Options, Format, Columns, RateTable, Report);
     } catch (EInOutError& Error) {
         // The writer names the target; what else fails here is the reading.
         if (Error.ErrorCode() != ioCancelled)
@@ -409,6 +466,25 @@ void WriteAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
     }
     Naming(TFileRole::frMember, Options.SourceFileName, [&] { Source.Close(); });
     Target.Close();
+    return Settled;
+}
+
+// The second look, only after an export that has lines a reader will split
+// and a first free candidate that a field holds: the member file read once
+// more, if it is still the file that was exported. The export is complete
+// by then, so a failure here costs only the suggestion.
+void SuggestFromASecondLook(const TExportOptions& Options, MemberFormat Format,
+                            const TLineColumns& Columns, const TFileIdentity& Exported,
+                            std::uint64_t Size, TExportReport& Report) {
+    try {
+        TMemberFileReader Again;
+        Again.Open(Options.SourceFileName, Format);
+        if (Again.Identity() == Exported && Again.Size() == Size)
+            SuggestFromEveryField(Again, Options, Format, Columns, RateTable, Report);
+        Again.Close();
+    } catch (const EInOutError&) {
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 } // namespace
@@ -421,7 +497,7 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
         return TExportOutcome::eoStoppedAtCheck;
     if (Options.CancelRequested && Options.CancelRequested())
         throw EInOutError(ioCancelled, CancelledText);
-    const std::string RateFile = RefuseByName(Options);
+    const std::string RateFile = RefuseByName(Options, TargetSeen);
     const TLineColumns Columns{*Format == mfMGB && Options.WithRateName,
                                *Format == mfMGB && Options.WithRateAmount, Options.WithPaid};
     LoadRates(Options, *Format, Columns, RateFile, ShowMessageBox, Report);
@@ -442,6 +518,8 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
         return TExportOutcome::eoCompleted;
     }
     OpenBoth(Source, Target, Options, *Format, RateFile, TargetSeen, {});
-    WriteAndClose(Source, Target, Options, *Format, Columns, Report);
+    if (!WriteAndClose(Source, Target, Options, *Format, Columns, Report))
+        SuggestFromASecondLook(Options, *Format, Columns, Source.Identity(), Source.Size(),
+                               *Report);
     return TExportOutcome::eoCompleted;
 }

@@ -1,5 +1,7 @@
 #include "ErrorReport.h"
 
+#include <new>
+
 std::string WithFullStop(std::string Text) {
     if (!Text.empty() && static_cast<unsigned char>(Text.back()) > '.')
         Text += '.';
@@ -25,8 +27,14 @@ TErrorReport ErrorReportFor(const std::string& What, const std::string& ProgramP
     return {WithFullStop(What), ProgramTitle(ProgramPath)};
 }
 
+std::string FailureText(const std::exception& Failure) {
+    if (dynamic_cast<const std::bad_alloc*>(&Failure))
+        return "Nicht genug Arbeitsspeicher";
+    return Failure.what();
+}
+
 void ShowErrorReport(const std::exception& Failure, const std::string& ProgramPath,
                      const TShowMessageBox& ShowMessageBox) {
-    const TErrorReport Report = ErrorReportFor(Failure.what(), ProgramPath);
+    const TErrorReport Report = ErrorReportFor(FailureText(Failure), ProgramPath);
     ShowMessageBox(Report.Text, Report.Caption, TMessageBoxStyle::mbError);
 }

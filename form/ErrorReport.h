@@ -26,6 +26,10 @@ struct TErrorReport {
 // started as ProgramPath.
 TErrorReport ErrorReportFor(const std::string& What, const std::string& ProgramPath);
 
+// What the report says of a failure: its own text, but the German one where
+// the library's own would be English (memory that ran out).
+std::string FailureText(const std::exception& Failure);
+
 // Shows the report of a failure raised out of an event handler: its text,
 // the program's title as caption, an error icon and OK.
 void ShowErrorReport(const std::exception& Failure, const std::string& ProgramPath,

@@ -1,6 +1,7 @@
 #include "MainformModel.h"
 
 #include "ErrorReport.h"
+#include "SplitRowsWarning.h"
 
 #include <exception>
 #include <filesystem>
@@ -66,9 +67,15 @@ void TMainformModel::Button1Click() {
 }
 
 TWindowAfter TMainformModel::BitBtn1Click() {
-    return ExportMemberFile(ExportOptions(), FShowMessageBox) == TExportOutcome::eoCompleted
-               ? TWindowAfter::waCloses
-               : TWindowAfter::waStaysOpen;
+    TExportReport Report;
+    if (ExportMemberFile(ExportOptions(), FShowMessageBox, &Report) != TExportOutcome::eoCompleted)
+        return TWindowAfter::waStaysOpen;
+    if (Report.MembersMisread == 0)
+        return TWindowAfter::waCloses;
+    // Lines a spreadsheet will split: the window stays as it was, so the
+    // treasurer can take the separator the warning names and export again.
+    FShowMessageBox(SplitRowsWarning(Report, Edit3), SplitRowsCaption, TMessageBoxStyle::mbWarning);
+    return TWindowAfter::waStaysOpen;
 }
 
 TWindowAfter TMainformModel::BitBtn2Click() {

@@ -50,7 +50,8 @@ public:
     // Browse: a confirmed member file is opened as OpenFile does.
     void Button1Click();
     // OK: exports; only a completed export closes the window, a stop at a
-    // check or a failure leaves every field as it was.
+    // check or a failure leaves every field as it was. So does a completed
+    // export whose lines a spreadsheet will split, after a warning.
     TWindowAfter BitBtn1Click();
     // Abbrechen.
     TWindowAfter BitBtn2Click();

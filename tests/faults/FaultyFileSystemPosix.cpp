@@ -29,6 +29,10 @@ int PathStatus(const std::string& Path, TFileInfo* Info) {
     return posixfiles::PathStatus(Path, Info);
 }
 
+bool IsLink(const std::string& Path) {
+    return posixfiles::IsLink(Path);
+}
+
 std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
     const std::string Name = faults::NameOf(File);
     if (faults::ShouldFail(TOperation::Read, Name))

@@ -174,6 +174,11 @@ int PathStatus(const std::string& Path, TFileInfo* Info) {
     return 0;
 }
 
+// The files held in memory know no links.
+bool IsLink(const std::string&) {
+    return false;
+}
+
 std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
     const std::string Name = faults::NameOf(File);
     if (faults::ShouldFail(TOperation::Read, Name))

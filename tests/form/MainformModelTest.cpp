@@ -335,14 +335,14 @@ TEST_F(MainformModel, FailureOutOfAHandlerIsTheErrorReport) {
         {"read beyond end", std::make_exception_ptr(EInOutError(ioReadBeyondEnd)),
          "Lesen über das Dateiende hinaus."},
         {"by number", std::make_exception_ptr(EInOutError(12345)), "E/A-Fehler 12345."},
+        // The library's own English "std::bad_alloc" would tell a treasurer nothing.
+        {"out of memory", std::make_exception_ptr(std::bad_alloc()),
+         "Nicht genug Arbeitsspeicher."},
         {"ends in !", std::make_exception_ptr(std::runtime_error("Abgebrochen!")), "Abgebrochen!"},
         {"ends in )", std::make_exception_ptr(std::runtime_error("Fehler (intern)")),
          "Fehler (intern)"},
         {"ends in umlaut", std::make_exception_ptr(std::runtime_error("Datenträger")),
          "Datenträger."},
-        // The library's own English "std::bad_alloc" would tell a treasurer nothing.
-        {"out of memory", std::make_exception_ptr(std::bad_alloc()),
-         "Nicht genug Arbeitsspeicher."},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Label);
