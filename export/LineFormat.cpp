@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -376,9 +377,9 @@ constexpr std::size_t LongestLine = TextBytes * TLineCoder::LongestByte + Longes
 // A line that fits the writer's slack never makes its buffer grow.
 static_assert(LongestLine <= TTextFileWriter::Slack);
 
-// The header is no record boundary: a cancel is asked for before each
-// member's line only, so it is written without Reserve.
-void WriteHeader(TTextFileWriter& Target, const TLineCoder& Coder, const TLineColumns& Columns) {
+// The header line without its line end: the column names of the columns
+// present, parted and coded like any line.
+std::string HeaderLine(const TLineCoder& Coder, const TLineColumns& Columns) {
     std::string_view Names[10] = {"Nachname", "Vorname", "Free1", "Free2",
                                   "Free3",    "Free4",   "Free5"};
     std::size_t Count = 7;
@@ -396,18 +397,19 @@ void WriteHeader(TTextFileWriter& Target, const TLineCoder& Coder, const TLineCo
             Out = Coder.PutSeparator(Out);
         Out = Coder.Put(Out, Names[I], Ignored);
     }
-    Target.Write(std::string_view(Line.data(), static_cast<std::size_t>(Out - Line.data())));
-    Target.EndLine();
+    Line.resize(static_cast<std::size_t>(Out - Line.data()));
+    return Line;
 }
 
 // The line ends of every rate and paid mark: index 2 * Rate + Paid, where
 // Rate RateCount stands for every Beitragssatz beyond the table. An .MGL
 // line's end depends on the paid mark only.
-template <typename TRecord> struct TLineEnds {
-    static constexpr bool WithRates = std::is_same_v<TRecord, TMemberRecordMGB>;
+struct TLineEnds {
     std::array<TLineEnd, 2 * (RateCount + 1)> Ends;
 
-    TLineEnds(const TLineCoder& Coder, const TLineColumns& Columns, const TRateTable& Rates) {
+    TLineEnds(const TLineCoder& Coder, MemberFormat Format, const TLineColumns& Columns,
+              const TRateTable& Rates) {
+        const bool WithRates = Format == mfMGB;
         for (std::size_t Rate = 0; Rate <= (WithRates ? RateCount : 0); ++Rate)
             for (const bool Paid : {false, true}) {
                 const TRateEntry& Entry = RateFor(Rates, static_cast<std::uint8_t>(Rate));
@@ -425,9 +427,9 @@ template <typename TRecord> struct TLineEnds {
             }
     }
 
-    const TLineEnd& Of(const TRecord& Member) const noexcept {
+    template <typename TRecord> const TLineEnd& Of(const TRecord& Member) const noexcept {
         std::size_t Rate = 0;
-        if constexpr (WithRates)
+        if constexpr (std::is_same_v<TRecord, TMemberRecordMGB>)
             Rate = std::min<std::size_t>(Member.Beitragssatz, RateCount);
         return Ends[2 * Rate + (Member.Bezahlt != 0)];
     }
@@ -437,9 +439,7 @@ template <typename TRecord> struct TLineEnds {
 // all together.
 template <typename TRecord>
 std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target,
-                          const TLineCoder& Coder, const TLineColumns& Columns,
-                          const TRateTable& Rates, TExportReport* Report) {
-    const TLineEnds<TRecord> Ends(Coder, Columns, Rates);
+                          const TLineCoder& Coder, const TLineEnds& Ends, TExportReport* Report) {
     // Quoted, no reader takes a field apart.
     const std::uint8_t Misreads = Coder.Quoted() ? 0 : bfSplits;
     std::uint8_t Seen = 0;
@@ -470,8 +470,7 @@ std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target,
 // Every field's flags, from a second reading of the member file.
 template <typename TRecord>
 std::uint8_t LookAtMembers(TMemberFileReader& Source, const TLineCoder& Coder,
-                           const TLineColumns& Columns, const TRateTable& Rates) {
-    const TLineEnds<TRecord> Ends(Coder, Columns, Rates);
+                           const TLineEnds& Ends) {
     std::uint8_t Seen = 0;
     TRecord Member;
     while (!Source.AtEnd()) {
@@ -508,29 +507,52 @@ bool Suggest(std::uint8_t Seen, std::uint8_t Known, TExportReport& Report) {
 
 } // namespace
 
-bool WriteMemberLines(TMemberFileReader& Source, TTextFileWriter& Target,
-                      const TExportOptions& Options, MemberFormat Format,
-                      const TLineColumns& Columns, const TRateTable& Rates, TExportReport* Report) {
-    const TLineCoder Coder(Options);
-    if (Options.Encoding == TTextEncoding::teUtf8 && Options.ByteOrderMark)
-        Target.Write("\xEF\xBB\xBF");
-    if (Options.WithFieldNames)
-        WriteHeader(Target, Coder, Columns);
+struct TMemberLines::TParts {
+    MemberFormat Format;
+    TLineCoder Coder;
+    TLineEnds Ends;
+    std::string Lead;   // the byte order mark, when asked for
+    std::string Header; // without its line end; empty when not asked for
+    bool WithHeader;
+
+    TParts(const TExportOptions& Options, MemberFormat Format, const TLineColumns& Columns,
+           const TRateTable& Rates)
+        : Format(Format), Coder(Options), Ends(Coder, Format, Columns, Rates),
+          Lead(Options.Encoding == TTextEncoding::teUtf8 && Options.ByteOrderMark ? "\xEF\xBB\xBF"
+                                                                                  : ""),
+          Header(Options.WithFieldNames ? HeaderLine(Coder, Columns) : ""),
+          WithHeader(Options.WithFieldNames) {}
+};
+
+TMemberLines::TMemberLines(const TExportOptions& Options, MemberFormat Format,
+                           const TLineColumns& Columns, const TRateTable& Rates)
+    : FParts(std::make_unique<const TParts>(Options, Format, Columns, Rates)) {}
+
+TMemberLines::~TMemberLines() = default;
+
+bool TMemberLines::Write(TMemberFileReader& Source, TTextFileWriter& Target,
+                         TExportReport* Report) const {
+    const TParts& P = *FParts;
+    if (!P.Lead.empty())
+        Target.Write(P.Lead);
+    // The header is no record boundary: a cancel is asked for before each
+    // member's line only, so it is written without Reserve.
+    if (P.WithHeader) {
+        Target.Write(P.Header);
+        Target.EndLine();
+    }
     const std::uint8_t Seen =
-        Format == mfMGL
-            ? WriteMembers<TMemberRecordMGL>(Source, Target, Coder, Columns, Rates, Report)
-            : WriteMembers<TMemberRecordMGB>(Source, Target, Coder, Columns, Rates, Report);
+        P.Format == mfMGL ? WriteMembers<TMemberRecordMGL>(Source, Target, P.Coder, P.Ends, Report)
+                          : WriteMembers<TMemberRecordMGB>(Source, Target, P.Coder, P.Ends, Report);
     if (!Report || Report->MembersMisread == 0)
         return true;
-    return Suggest(Seen, Coder.FreeKnown(), *Report);
+    return Suggest(Seen, P.Coder.FreeKnown(), *Report);
 }
 
-void SuggestFromEveryField(TMemberFileReader& Source, const TExportOptions& Options,
-                           MemberFormat Format, const TLineColumns& Columns,
-                           const TRateTable& Rates, TExportReport& Report) {
-    const TLineCoder Coder(Options);
-    const std::uint8_t Seen = Format == mfMGL
-                                  ? LookAtMembers<TMemberRecordMGL>(Source, Coder, Columns, Rates)
-                                  : LookAtMembers<TMemberRecordMGB>(Source, Coder, Columns, Rates);
+void TMemberLines::SuggestFromEveryField(TMemberFileReader& Source, TExportReport& Report) const {
+    const TParts& P = *FParts;
+    const std::uint8_t Seen = P.Format == mfMGL
+                                  ? LookAtMembers<TMemberRecordMGL>(Source, P.Coder, P.Ends)
+                                  : LookAtMembers<TMemberRecordMGB>(Source, P.Coder, P.Ends);
     Suggest(Seen, static_cast<std::uint8_t>(~0u), Report);
 }

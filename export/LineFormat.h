@@ -10,6 +10,8 @@
 #include "RateTable.h"
 #include "TextFileWriter.h"
 
+#include <memory>
+
 // The checks that only the command line's choices need, run after the
 // separator's own: a CSV separator a reader cannot tell from quoting or line
 // ends, and a named rate file that does not exist. Each failure is shown and
@@ -23,19 +25,32 @@ struct TLineColumns {
     bool Paid = false;
 };
 
-// Writes the byte order mark when asked, the header line when asked and one
-// line per member as Options.Csv and Options.Encoding say, the rates from
-// Rates. Options have passed the checks. Report, where a caller passes one,
-// counts the members a reader would take apart wrongly and says what their
-// fields hold. Answers false when the suggested separator is left for
-// SuggestFromEveryField: the lines looked only at the first candidate (and
-// the tab), so that a plain export pays next to nothing for it.
-bool WriteMemberLines(TMemberFileReader& Source, TTextFileWriter& Target,
-                      const TExportOptions& Options, MemberFormat Format,
-                      const TLineColumns& Columns, const TRateTable& Rates, TExportReport* Report);
+// The lines of one export, made ready before any file is opened: the coder,
+// the header line and the end of every rate's line are built here, so that
+// writing them allocates nothing and memory that runs short does so before
+// the target is emptied. Options have passed the checks; Rates is filled.
+class TMemberLines {
+public:
+    TMemberLines(const TExportOptions& Options, MemberFormat Format, const TLineColumns& Columns,
+                 const TRateTable& Rates);
+    TMemberLines(const TMemberLines&) = delete;
+    TMemberLines& operator=(const TMemberLines&) = delete;
+    ~TMemberLines();
 
-// Reads every member of Source, opened afresh, and settles the report's
-// suggested separator from all its fields, as the lines would hold them.
-void SuggestFromEveryField(TMemberFileReader& Source, const TExportOptions& Options,
-                           MemberFormat Format, const TLineColumns& Columns,
-                           const TRateTable& Rates, TExportReport& Report);
+    // Writes the byte order mark when asked, the header line when asked and
+    // one line per member as Options.Csv and Options.Encoding say. Report,
+    // where a caller passes one, counts the members a reader would take
+    // apart wrongly and says what their fields hold. Answers false when the
+    // suggested separator is left to SuggestFromEveryField: the lines look
+    // only for the first candidate (and the tab), so that a plain export
+    // pays next to nothing for it.
+    bool Write(TMemberFileReader& Source, TTextFileWriter& Target, TExportReport* Report) const;
+
+    // Reads every member of Source, opened afresh, and settles the report's
+    // suggested separator from all the fields the lines hold.
+    void SuggestFromEveryField(TMemberFileReader& Source, TExportReport& Report) const;
+
+private:
+    struct TParts;
+    std::unique_ptr<const TParts> FParts;
+};

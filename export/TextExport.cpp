@@ -448,7 +448,7 @@ void WriteWorkbookAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
 // Writes every line, then closes the source and the target. Answers false
 // when the report's suggested separator needs a second look at the fields.
 bool WriteAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
-                   const TExportOptions& Options, MemberFormat Format, const TLineColumns& Columns,
+                   const TExportOptions& Options, const TMemberLines& Lines,
                    TExportReport* Report) {
     bool Settled = true;
     try {
@@ -457,7 +457,7 @@ bool WriteAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
             Report->SeparatorInField = Report->LineBreakInField = false;
             Report->SuggestedSeparator.reset();
         }
-        Settled = WriteMemberLines(Source, Target, Options, Format, Columns, RateTable, Report);
+        Settled = Lines.Write(Source, Target, Report);
     } catch (EInOutError& Error) {
         // The writer names the target; what else fails here is the reading.
         if (Error.ErrorCode() != ioCancelled)
@@ -474,13 +474,13 @@ bool WriteAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
 // more, if it is still the file that was exported. The export is complete
 // by then, so a failure here costs only the suggestion.
 void SuggestFromASecondLook(const TExportOptions& Options, MemberFormat Format,
-                            const TLineColumns& Columns, const TFileIdentity& Exported,
+                            const TMemberLines& Lines, const TFileIdentity& Exported,
                             std::uint64_t Size, TExportReport& Report) {
     try {
         TMemberFileReader Again;
         Again.Open(Options.SourceFileName, Format);
         if (Again.Identity() == Exported && Again.Size() == Size)
-            SuggestFromEveryField(Again, Options, Format, Columns, RateTable, Report);
+            Lines.SuggestFromEveryField(Again, Report);
         Again.Close();
     } catch (const EInOutError&) {
     } catch (const std::bad_alloc&) {
@@ -501,6 +501,7 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
     const TLineColumns Columns{*Format == mfMGB && Options.WithRateName,
                                *Format == mfMGB && Options.WithRateAmount, Options.WithPaid};
     LoadRates(Options, *Format, Columns, RateFile, ShowMessageBox, Report);
+    const TMemberLines Lines(Options, *Format, Columns, RateTable);
 
     TMemberFileReader Source;
     // Declared after the source, so on a failure the target is flushed and
@@ -518,8 +519,7 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
         return TExportOutcome::eoCompleted;
     }
     OpenBoth(Source, Target, Options, *Format, RateFile, TargetSeen, {});
-    if (!WriteAndClose(Source, Target, Options, *Format, Columns, Report))
-        SuggestFromASecondLook(Options, *Format, Columns, Source.Identity(), Source.Size(),
-                               *Report);
+    if (!WriteAndClose(Source, Target, Options, Lines, Report))
+        SuggestFromASecondLook(Options, *Format, Lines, Source.Identity(), Source.Size(), *Report);
     return TExportOutcome::eoCompleted;
 }

@@ -48,6 +48,8 @@ void TTextFileWriter::Create(const std::string& FileName,
                              const std::optional<fsys::TFileInfo>& Seen, const TGuard& Guard) {
     if (FileName.empty())
         throw EInOutError(EINVAL);
+    Prepare();
+    FName = FileName;
     // Not emptied on open: the guard must come before anything is emptied.
     TFileHandle File(fsys::Open(FileName, Seen ? fsys::TOpenMode::omWriteExisting
                                                : fsys::TOpenMode::omWriteCreateNew));
@@ -72,11 +74,11 @@ void TTextFileWriter::Create(const std::string& FileName,
         if (!(Info.Identity == Seen->Identity))
             RaiseChanged();
     }
-    FName = FileName;
     Adopt(std::move(File), Guard, true);
 }
 
 void TTextFileWriter::CreateOnStandardOutput(const TGuard& Guard) {
+    Prepare();
     TFileHandle File(fsys::DuplicateStandardOutput());
     if (!File.IsOpen()) {
         if (errno == EBADF)
@@ -86,6 +88,16 @@ void TTextFileWriter::CreateOnStandardOutput(const TGuard& Guard) {
     // The shell has opened standard output already; what it holds stays.
     FName.clear();
     Adopt(std::move(File), Guard, false);
+}
+
+void TTextFileWriter::Prepare() {
+    // Memory that runs short must do so before the target is opened, not
+    // once it has been emptied: the buffer's whole size, and room for the
+    // ends of as many lines as it can hold (a member's line has six
+    // separators and CR LF at least), are asked for now. Untouched, the
+    // room costs no memory until it is used.
+    FBuffer.reserve(BlockSize + Slack);
+    FLineEnds.reserve((BlockSize + Slack) / 8 + 1);
 }
 
 void TTextFileWriter::Adopt(TFileHandle File, const TGuard& Guard, bool Truncate) {

@@ -89,6 +89,7 @@ public:
     bool Discard() noexcept;
 
 private:
+    void Prepare();
     void Adopt(TFileHandle File, const TGuard& Guard, bool Truncate);
     void MakeRoom(std::size_t Count);
     // Writes the first Size bytes of the buffer and drops them from it.
