@@ -1,5 +1,6 @@
 #include "FileOpenDialog.h"
 
+#include "EditText.h"
 #include "MainformDesign.h"
 
 namespace {
@@ -46,7 +47,7 @@ std::unique_ptr<QFileDialog> TFileOpenDialog::MakeDialog() const {
     Dialog->setDefaultSuffix(QString::fromUtf8(OpenDialog1Design.DefaultExt));
     Dialog->setSizeGripEnabled(OpenDialog1Design.EnableSizing);
     if (!FileName().empty())
-        Dialog->selectFile(QString::fromStdString(FileName()));
+        Dialog->selectFile(QString::fromStdU16String(EditText(FileName())));
     return Dialog;
 }
 
@@ -54,6 +55,6 @@ bool TFileOpenDialog::Execute() {
     const auto Dialog = MakeDialog();
     if (Dialog->exec() != QDialog::Accepted || Dialog->selectedFiles().isEmpty())
         return false;
-    SetFileName(Dialog->selectedFiles().constFirst().toStdString());
+    SetFileName(ModelText(Dialog->selectedFiles().constFirst().toStdU16String()));
     return true;
 }

@@ -27,6 +27,10 @@ std::unique_ptr<QMessageBox> MakeMessageBox(const std::string& Text, const std::
                                              QString::fromStdString(Text), Buttons,
                                              QApplication::activeWindow());
     Box->setWindowModality(Qt::ApplicationModal);
+    // The text can be selected and copied (Shift+Tab, Ctrl+A, Ctrl+C), so a
+    // treasurer can pass a message on as it stands; Qt does that only on
+    // Windows by itself.
+    Box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Without a translation installed Qt would say "Yes" and "No".
     if (QAbstractButton* Ok = Box->button(QMessageBox::Ok))
         Ok->setText(QStringLiteral("OK"));

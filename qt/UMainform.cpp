@@ -1,6 +1,7 @@
 #include "UMainform.h"
 
 #include "CharacterLimit.h"
+#include "EditText.h"
 #include "FileOpenDialog.h"
 #include "FormFonts.h"
 #include "Glyphs.h"
@@ -28,15 +29,17 @@ std::string ProgramPath() {
     return Arguments.isEmpty() ? std::string() : Arguments.constFirst().toStdString();
 }
 
-// The one local member file a drag carries, or nothing.
-QString DraggedMemberFile(const QMimeData* Data) {
+// The one local member file a drag carries, or nothing. Its name's bytes
+// come from the address as sent: a byte that is no UTF-8 stays as it is.
+std::string DraggedMemberFile(const QMimeData* Data) {
     if (!Data || !Data->hasUrls())
         return {};
     const QList<QUrl> Urls = Data->urls();
     if (Urls.size() != 1 || !Urls.constFirst().isLocalFile())
         return {};
-    const QString Name = Urls.constFirst().toLocalFile();
-    return IsMemberFileName(Name.toStdString()) ? Name : QString();
+    const QByteArray Name =
+        QByteArray::fromPercentEncoding(Urls.constFirst().path(QUrl::FullyEncoded).toLatin1());
+    return IsMemberFileName(Name.toStdString()) ? Name.toStdString() : std::string();
 }
 
 } // namespace
@@ -159,7 +162,7 @@ void TMainform::BindControls() {
         if (Binding.Text)
             connect(static_cast<QLineEdit*>(Widget), &QLineEdit::textChanged, this,
                     [this, Field = Binding.Text](const QString& Text) {
-                        FModel.*Field = Text.toStdString();
+                        FModel.*Field = ModelText(Text.toStdU16String());
                     });
         else
             connect(static_cast<QAbstractButton*>(Widget), &QAbstractButton::toggled, this,
@@ -173,7 +176,7 @@ void TMainform::ShowModel() {
         if (Binding.Text) {
             // Only what differs, so an edit keeps its cursor and selection.
             auto* Edit = static_cast<QLineEdit*>(Widget);
-            if (const QString Shown = QString::fromStdString(FModel.*Binding.Text);
+            if (const QString Shown = QString::fromStdU16String(EditText(FModel.*Binding.Text));
                 Edit->text() != Shown)
                 Edit->setText(Shown);
         } else if (const bool Tick = Ticked(FModel, Binding); Tick || Binding.Flag) {
@@ -193,8 +196,8 @@ void TMainform::SetAccessibleTexts() {
     }
 }
 
-void TMainform::OpenFile(const QString& FileName) {
-    FModel.OpenFile(FileName.toStdString());
+void TMainform::OpenFile(const std::string& FileName) {
+    FModel.OpenFile(FileName);
     ShowModel();
 }
 
@@ -203,7 +206,7 @@ bool TMainform::TakeDrop(QEvent* Event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* Drag = static_cast<QDragMoveEvent*>(Event);
-        if (DraggedMemberFile(Drag->mimeData()).isEmpty())
+        if (DraggedMemberFile(Drag->mimeData()).empty())
             return false;
         // A copy, so no file manager takes it for a move and removes the file.
         Drag->setDropAction(Qt::CopyAction);
@@ -212,8 +215,8 @@ bool TMainform::TakeDrop(QEvent* Event) {
     }
     case QEvent::Drop: {
         auto* Drop = static_cast<QDropEvent*>(Event);
-        const QString Name = DraggedMemberFile(Drop->mimeData());
-        if (Name.isEmpty())
+        const std::string Name = DraggedMemberFile(Drop->mimeData());
+        if (Name.empty())
             return false;
         Drop->setDropAction(Qt::CopyAction);
         Drop->accept();

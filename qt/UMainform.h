@@ -39,8 +39,8 @@ public:
     const TMainformModel& Model() const noexcept { return FModel; }
 
     // A member file given to the program or dropped on the window: filled in
-    // as the browse button would.
-    void OpenFile(const QString& FileName);
+    // as the browse button would. The name's bytes as the system has them.
+    void OpenFile(const std::string& FileName);
 
 private:
     // Declared before the controls: they show it from the start.

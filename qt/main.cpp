@@ -11,9 +11,12 @@ int main(int argc, char** argv) {
     int Result = 0;
     {
         TMainform Mainform;
-        // The file manager's "open with" and the menu entry's %f: one member file.
-        if (const QStringList Arguments = Application.arguments(); Arguments.size() > 1)
-            Mainform.OpenFile(Arguments.at(1));
+        // The file manager's "open with" and the menu entry's %f: one member
+        // file, as its bytes (Qt's own list of the arguments would turn a
+        // byte that is no UTF-8 into another name). Qt has taken its own
+        // options out of argv by now.
+        if (argc > 1)
+            Mainform.OpenFile(argv[1]);
         Mainform.show();
         Result = Application.exec();
     }

@@ -125,15 +125,21 @@ cmp "$work/ordner/M.MGL.TXT" "$work/cli3.txt" || fail "Datei aus dem Aufruf: Byt
 # 4. Rows a spreadsheet would split: the warning, and the window stays.
 cp "$examples/MITGLIED.MGB" "$examples/MITGLIED.BTR" "$work/"
 start
-type_text "$work/MITGLIED.MGB"
-keys Tab Tab
-type_text "$work/geteilt.txt"
+type_names "$work/MITGLIED.MGB" "$work/geteilt.txt"
 keys Return                       # OK, with the ";" the window starts with
 box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Warnung!$' | head -1) ||
   fail "keine Warnung / no warning"
 xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
-keys ctrl+c                       # a message box copies its text
-warning=$(timeout 5 xclip -o -selection clipboard) || fail "kein Text der Warnung / no warning text"
+# The box's text, clicked into, selected and copied.
+eval "$(xdotool getwindowgeometry --shell "$box")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + 30)) click 1
+keys ctrl+a ctrl+c
+warning=
+for _ in $(seq 50); do
+  warning=$(timeout 5 xclip -o -selection clipboard -t UTF8_STRING 2>/dev/null) && break
+  sleep 0.1
+done
+[ -n "$warning" ] || fail "kein Text der Warnung / no warning text"
 grep -q 'Bei 2 Mitgliedern enthalten Felder das Trennzeichen ";"' <<<"$warning" ||
   fail "Warnung ohne die Zahl 2 / warning without the count: $warning"
 grep -q 'In keinem Feld kommt "|" vor' <<<"$warning" ||
