@@ -8,6 +8,7 @@
 #include "Messages.h"
 #include "Platform.h"
 #include "Signals.h"
+#include "SplitRowsWarning.h"
 #include "TextExport.h"
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,7 +46,8 @@ int UsageError(const TMessages& Messages, const std::string& Fault) {
 
 // After a completed export without quoting: the lines a reader will take
 // apart wrongly, counted, and what helps.
-void NoteMisreadMembers(const TMessages& Messages, std::uint64_t Count) {
+void NoteMisreadMembers(const TMessages& Messages, const TExportReport& Report) {
+    const std::uint64_t Count = Report.MembersMisread;
     if (Count == 0)
         return;
     Messages.Line(
@@ -54,7 +57,8 @@ void NoteMisreadMembers(const TMessages& Messages, std::uint64_t Count) {
         " das Trennzeichen, einen Wagenrücklauf (CR) oder einen Zeilenvorschub (LF); " +
         (Count == 1 ? "seine Zeile wird" : "ihre Zeilen werden") +
         " beim Einlesen in andere Spalten oder Zeilen zerlegt. --csv setzt solche Felder in "
-        "Anführungszeichen.");
+        "Anführungszeichen." +
+        (Report.SuggestedSeparator ? " " + SuggestedSeparatorText(Report) : ""));
 }
 
 // An .MGB export with rate columns that found no rate file: the window
@@ -203,7 +207,7 @@ int RunExport(TCommandLine& Line, TMessages& Messages) {
         if (ExportMemberFile(Options, Show, &Report) != TExportOutcome::eoCompleted)
             return StopSignal() != 0 ? ReportStopped(Messages, StopSignal()) : exStopped;
         NoteMissingRateFile(Messages, Options, Report);
-        NoteMisreadMembers(Messages, Report.MembersMisread);
+        NoteMisreadMembers(Messages, Report);
         return exCompleted;
     } catch (const EInOutError& Error) {
         // A failure that came with the signal (the reader of a pipe stopped
@@ -220,10 +224,9 @@ int RunExport(TCommandLine& Line, TMessages& Messages) {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int Run(int argc, char* argv[], TMessages& Messages) {
     TCommandLinePlatform Platform(argc, argv);
     CatchStopSignals();
-    TMessages Messages;
     TCommandLine Line = ReadCommandLine(Platform.Argc(), Platform.Argv());
     switch (Line.Action) {
     case TAction::acUsageError:
@@ -236,4 +239,16 @@ int main(int argc, char* argv[]) {
         break;
     }
     return RunExport(Line, Messages);
+}
+
+int main(int argc, char* argv[]) {
+    TMessages Messages;
+    try {
+        return Run(argc, argv, Messages);
+    } catch (const std::bad_alloc& Failure) {
+        // The export takes its memory before the target is opened: an
+        // existing target is as it was.
+        Messages.Line(WithFullStop(FailureText(Failure)));
+        return exInOutError;
+    }
 }

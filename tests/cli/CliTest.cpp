@@ -219,7 +219,9 @@ const std::string Prefix = "mitgliederexport-cli: ";
 const std::string IncompleteLine = "die letzte Zeile im Ziel kann unvollständig sein";
 
 // The note after a plain export in which Count members' lines are misread.
-std::string NoteFor(int Count) {
+// Free names the separator no field holds, as the note suggests it; empty
+// when it suggests none.
+std::string NoteFor(int Count, const std::string& Free = "\"|\" vor") {
     if (Count == 0)
         return "";
     return Prefix + "Hinweis: " +
@@ -228,7 +230,8 @@ std::string NoteFor(int Count) {
            " das Trennzeichen, einen Wagenrücklauf (CR) oder einen Zeilenvorschub (LF); " +
            (Count == 1 ? "seine Zeile wird" : "ihre Zeilen werden") +
            " beim Einlesen in andere Spalten oder Zeilen zerlegt. --csv setzt solche Felder in "
-           "Anführungszeichen.\n";
+           "Anführungszeichen." +
+           (Free.empty() ? "" : " In keinem Feld kommt " + Free + ".") + "\n";
 }
 
 class CliTest : public ::testing::Test {
@@ -1224,6 +1227,9 @@ TEST_F(CsvTest, NoteCountsMisreadMembers) {
     struct TCase {
         std::vector<std::string> Args;
         int Count;
+        // The separator the note suggests: none where no field holds the
+        // separator, so that only the line breaks split lines.
+        std::string Free = "\"|\" vor";
     };
     const TCase Cases[] = {
         {{"A.MGB"}, 2},                  // ; in member 0, CR/LF in 0 and 3
@@ -1234,7 +1240,7 @@ TEST_F(CsvTest, NoteCountsMisreadMembers) {
         {{"-s", "\t", "A.MGB"}, 3},      // "Tab\tTab"
         {{"-s", "X", "-p", "A.MGB"}, 2}, // the paid mark
         {{"-s", "€", "A.MGB"}, 3},       // "\x80 5"
-        {{"--encoding", "utf-8", "-s", "漢", "A.MGB"}, 2},
+        {{"--encoding", "utf-8", "-s", "漢", "A.MGB"}, 2, ""},
         {{"--csv", "A.MGB"}, 0},
     };
     for (const TCase& C : Cases) {
@@ -1243,7 +1249,7 @@ TEST_F(CsvTest, NoteCountsMisreadMembers) {
         Args.insert(Args.end(), {"-y", "out.txt"});
         const TRun R = Run(Args);
         EXPECT_EQ(R.Exit, 0);
-        EXPECT_EQ(R.Err, NoteFor(C.Count));
+        EXPECT_EQ(R.Err, NoteFor(C.Count, C.Free));
     }
 }
 
