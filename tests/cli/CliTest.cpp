@@ -14,7 +14,9 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -723,6 +725,26 @@ TEST_F(CliTest, UnlistableFolderIsNamedInTheRateNote) {
     EXPECT_EQ(R.Out, "M\xFCller;J\xFCrgen;Stra\xDF"
                      "e 1;a;b;;\x80;Ende;Lesefehler!\r\n"
                      "Schulz;Bernd;;;;;;Lesefehler!\r\n");
+}
+
+// A socket as the member file is said to be no file, naming it, instead of a
+// missing device or reader.
+TEST_F(CliTest, SocketAsMemberFileIsNoFile) {
+    const std::string Name = Dir / "SOCKEL.MGB";
+    const int Socket = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(Socket, 0);
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    ASSERT_LT(Name.size(), sizeof Address.sun_path);
+    Name.copy(Address.sun_path, Name.size());
+    ASSERT_EQ(bind(Socket, reinterpret_cast<const sockaddr*>(&Address), sizeof Address), 0);
+    const TRun R = Run({"SOCKEL.MGB", "neu.TXT"});
+    close(Socket);
+    EXPECT_EQ(R.Exit, 2);
+    EXPECT_EQ(R.Err, Prefix +
+                         "Mitgliederdatei \"SOCKEL.MGB\": Die Quelldatei ist keine gewöhnliche "
+                         "Datei.\n");
+    EXPECT_FALSE(std::filesystem::exists(Dir / "neu.TXT"));
 }
 
 // Standard error on the target itself (2>o.txt with the target o.txt, or
