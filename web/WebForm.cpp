@@ -4,19 +4,20 @@
 // shows comes from here: the form's and the core's own, and the few that
 // only the page needs.
 #include "BrowserFiles.h"
+#include "Cp1252.h"
 #include "ErrorReport.h"
 #include "InOutError.h"
+#include "MainformBinding.h"
 #include "MainformDesign.h"
 #include "MainformModel.h"
 #include "RateTable.h"
 #include "TextExport.h"
 
-#include "Cp1252.h"
-
 #include <emscripten.h>
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
@@ -224,29 +225,29 @@ public:
         return Texts;
     }
 
-    // What the controls hold, UTF-8, as the model keeps them.
+    // What the controls hold, UTF-8, as the model keeps them: by control
+    // name, as form/ binds them.
     val State() const {
         val S = val::object();
-        S.set("Edit1", FModel->Edit1);
-        S.set("Edit2", FModel->Edit2);
-        S.set("Edit3", FModel->Edit3);
-        S.set("RadioButton1", FModel->RadioButton1());
-        S.set("CheckBox1", FModel->CheckBox1);
-        S.set("CheckBox2", FModel->CheckBox2);
-        S.set("CheckBox3", FModel->CheckBox3);
+        for (const TControlBinding& Binding : ControlBindings) {
+            const std::string Name = DesignOf(Binding.Id).Name;
+            if (Binding.Text)
+                S.set(Name, (*FModel).*Binding.Text);
+            else
+                S.set(Name, Ticked(*FModel, Binding));
+        }
         return S;
     }
 
     // The user's edits, written back.
     void SetState(val S) {
-        FModel->Edit1 = S["Edit1"].as<std::string>();
-        FModel->Edit2 = S["Edit2"].as<std::string>();
-        FModel->Edit3 = S["Edit3"].as<std::string>();
-        FModel->Select(S["RadioButton1"].as<bool>() ? TControlId::ciRadioButton1
-                                                    : TControlId::ciRadioButton2);
-        FModel->CheckBox1 = S["CheckBox1"].as<bool>();
-        FModel->CheckBox2 = S["CheckBox2"].as<bool>();
-        FModel->CheckBox3 = S["CheckBox3"].as<bool>();
+        for (const TControlBinding& Binding : ControlBindings) {
+            const val Value = S[std::string(DesignOf(Binding.Id).Name)];
+            if (Binding.Text)
+                (*FModel).*Binding.Text = Value.as<std::string>();
+            else
+                SetTicked(*FModel, Binding, Value.as<bool>());
+        }
     }
 
     // The files the user chose or dropped: they form the folder the export

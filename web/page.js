@@ -230,27 +230,25 @@
 
   // ---- What the controls hold ------------------------------------------
 
+  // The controls form/ binds to the model, by name: the state the Worker
+  // answers names them.
+  let bound = [];
+  const ticks = (element) => element.type === 'checkbox' || element.type === 'radio';
+
   function state() {
-    return {
-      Edit1: controls.Edit1.value,
-      Edit2: controls.Edit2.value,
-      Edit3: controls.Edit3.value,
-      RadioButton1: controls.RadioButton1.checked,
-      CheckBox1: controls.CheckBox1.checked,
-      CheckBox2: controls.CheckBox2.checked,
-      CheckBox3: controls.CheckBox3.checked,
-    };
+    const s = {};
+    for (const name of bound)
+      s[name] = ticks(controls[name]) ? controls[name].checked : controls[name].value;
+    return s;
   }
 
   function show(s) {
-    controls.Edit1.value = s.Edit1;
-    controls.Edit2.value = s.Edit2;
-    controls.Edit3.value = s.Edit3;
-    controls.RadioButton1.checked = s.RadioButton1;
-    controls.RadioButton2.checked = !s.RadioButton1;
-    controls.CheckBox1.checked = s.CheckBox1;
-    controls.CheckBox2.checked = s.CheckBox2;
-    controls.CheckBox3.checked = s.CheckBox3;
+    bound = Object.keys(s);
+    for (const name of bound)
+      if (ticks(controls[name]))
+        controls[name].checked = s[name];
+      else
+        controls[name].value = s[name];
   }
 
   // ---- Preview and note --------------------------------------------------
@@ -438,7 +436,7 @@
       box.hidden = false;
     }
     if (result.outcome !== 'cancelled')
-      controls.Edit1.focus();
+      controls[design.firstFocus].focus();
     finished(result.outcome);
   }
 
