@@ -514,8 +514,11 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
         OpenBoth(Source, Target, Options, *Format, RateFile, TargetSeen,
                  [&] { Plan = PlanWorkbook(Source, Options, *Format, Sheet); });
         if (Report)
-            Report->MembersMisread = 0;
+            Report->MembersExported = Report->MembersMisread = 0;
         WriteWorkbookAndClose(Source, Target, Options, *Format, Sheet, Plan);
+        // A workbook holds every member or is discarded.
+        if (Report)
+            Report->MembersExported = Plan.Members;
         return TExportOutcome::eoCompleted;
     }
     OpenBoth(Source, Target, Options, *Format, RateFile, TargetSeen, {});

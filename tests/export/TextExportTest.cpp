@@ -701,8 +701,8 @@ TEST(ExportFailure, PartialRecordKeepsEveryWholeLineAndClosesBothFiles) {
 }
 
 // The report counts the members whose lines reached the target, for the
-// plain and the formatted lines alike, and after a failed read still those
-// the target keeps.
+// plain and the formatted lines and the workbook alike, and after a failed read
+// still those the target keeps.
 TEST(ExportReport, MembersExportedCountsTheWholeLines) {
     struct TCase {
         const char* Label;
@@ -710,9 +710,11 @@ TEST(ExportReport, MembersExportedCountsTheWholeLines) {
         int Records;
         std::size_t Remainder; // bytes of a cut record at the end
         bool Csv;
+        const char* Target = "R.TXT";
     };
     const TCase Cases[] = {
         {"empty MGL", mfMGL, 0, 0, false},
+        {"MGB as a workbook", mfMGB, 3, 0, false, "R.xlsx"},
         {"MGL", mfMGL, 3, 0, false},
         {"MGB", mfMGB, 2, 0, false},
         {"MGB as CSV", mfMGB, 4, 0, true},
@@ -728,7 +730,7 @@ TEST(ExportReport, MembersExportedCountsTheWholeLines) {
         Source += MgbRecord(Meier).substr(0, C.Remainder);
         const std::string Name = Dir / (C.Format == mfMGB ? "R.MGB" : "R.MGL");
         WriteBytes(Name, Source);
-        TExportOptions O = Options(Name, Dir / "R.TXT");
+        TExportOptions O = Options(Name, Dir / C.Target);
         O.WithFieldNames = true;
         O.Csv = C.Csv;
         TMessageLog Log;
