@@ -80,6 +80,8 @@ const exportCases = [
     header: true, rateName: true, rateAmount: true, note: 'OHNE.BTR' },
   { label: 'Beitragssatzdatei in anderer Schreibweise', folder: 'folded', separator: ';',
     rateName: true, rateAmount: true },
+  { label: 'Arbeitsmappe: ein Ziel auf .xlsx', folder: 'mgb', separator: ';', header: true,
+    rateName: true, rateAmount: true, paid: true, target: 'Mitglieder.xlsx' },
   { label: 'defekte Mitgliederdatei: die ganzen Zeilen davor', folder: 'broken', separator: ';',
     header: true, paid: true, failure: { caption: 'Mitgliederexport',
                                          text: 'Lesen über das Dateiende hinaus.' } },
@@ -124,13 +126,15 @@ function cliMessages(stderr) {
 function expectedExport(fixtures, c) {
   const folder = path.join(fixtures.dir, c.folder);
   const member = fixtures.files(c.folder).find((f) => /\.MG[LB]$/i.test(f));
-  const target = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mgx-cli-')), 'out.txt');
+  const target = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mgx-cli-')),
+                           c.target || 'out.txt');
   const run = spawnSync(cli, [...cliSwitches(c), path.basename(member), target],
                         { cwd: folder, encoding: 'utf8' });
   assert.equal(run.status, c.failure ? 2 : 0, run.stderr);
   const bytes = fs.readFileSync(target);
   fs.rmSync(path.dirname(target), { recursive: true });
-  return { bytes, messages: cliMessages(run.stderr), target: path.basename(member) + '.TXT' };
+  return { bytes, messages: cliMessages(run.stderr),
+           target: c.target || path.basename(member) + '.TXT' };
 }
 
 function expectedCheck(fixtures, c) {

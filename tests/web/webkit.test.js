@@ -83,8 +83,8 @@ async function makeDriver() {
     await waitFor(() => {
       const names = fs.readdirSync(home, { withFileTypes: true }).filter((e) => e.isFile())
         .map((e) => e.name);
-      done = names.filter((n) => /\.TXT$/i.test(n));
-      return done.length === 1 && names.length === done.length;
+      done = names;
+      return done.length === 1;
     }, 'the download');
     const file = path.join(home, done[0]);
     let size = -1;
