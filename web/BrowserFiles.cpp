@@ -198,6 +198,11 @@ int PathStatus(const std::string& Path, TFileInfo* Info) {
     return 0;
 }
 
+// The chosen files are files: the browser gives no links.
+bool IsLink(const std::string&) {
+    return false;
+}
+
 std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
     TOpenFile* Open = Lookup(File);
     if (!Open || !Open->Chosen)

@@ -11,6 +11,7 @@
 #include "MainformDesign.h"
 #include "MainformModel.h"
 #include "RateTable.h"
+#include "SplitRowsWarning.h"
 #include "TextExport.h"
 
 #include <emscripten.h>
@@ -329,7 +330,13 @@ public:
         Result.set("summary", Summary(Report.MembersExported, Options.TargetFileName));
         if (Report.RateFileMissing)
             Result.set("note", MissingRateFileNote(Options, Report));
-        Result.set("misread", static_cast<double>(Report.MembersMisread));
+        // Lines a spreadsheet will split: the window's warning, which names
+        // a separator that helps.
+        const std::string Warning = SplitRowsWarning(Report, Options.Separator);
+        if (!Warning.empty()) {
+            Result.set("warning", Warning);
+            ShowOnPage(Warning, SplitRowsCaption, TMessageBoxStyle::mbWarning);
+        }
         return Result;
     }
 

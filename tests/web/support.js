@@ -122,6 +122,14 @@ function cliMessages(stderr) {
     });
 }
 
+// The command line's note on lines a spreadsheet splits: how many members,
+// and the separator it suggests. The page says it in the window's words.
+function splitRowsNote(stderr) {
+  const count = /Hinweis: Bei (\d+) Mitglied/.exec(stderr);
+  const suggestion = /In keinem Feld kommt .+? vor\./.exec(stderr);
+  return count && { count: count[1], suggestion: suggestion && suggestion[0] };
+}
+
 // What the command line writes for an export case, run on the same files.
 function expectedExport(fixtures, c) {
   const folder = path.join(fixtures.dir, c.folder);
@@ -133,7 +141,7 @@ function expectedExport(fixtures, c) {
   assert.equal(run.status, c.failure ? 2 : 0, run.stderr);
   const bytes = fs.readFileSync(target);
   fs.rmSync(path.dirname(target), { recursive: true });
-  return { bytes, messages: cliMessages(run.stderr),
+  return { bytes, messages: cliMessages(run.stderr), splitRows: splitRowsNote(run.stderr),
            target: c.target || path.basename(member) + '.TXT' };
 }
 
@@ -213,7 +221,17 @@ function defineSuite({ test, before, after }, makeDriver) {
         assert.ok(partial.equals(expected.bytes), 'the whole lines differ from the command line\'s');
         return;
       }
-      assert.deepEqual(result.messages, expected.messages);
+      // The window's warning on split lines, after the export: the same
+      // count and suggestion as the command line's note.
+      const warnings = result.messages.filter((m) => m.text.startsWith('Die Textdatei wurde geschrieben.'));
+      assert.equal(warnings.length, expected.splitRows ? 1 : 0);
+      if (expected.splitRows) {
+        assert.equal(warnings[0].caption, 'Warnung!');
+        assert.match(warnings[0].text, new RegExp(`Bei ${expected.splitRows.count} Mitglied`));
+        if (expected.splitRows.suggestion)
+          assert.ok(warnings[0].text.includes(expected.splitRows.suggestion), warnings[0].text);
+      }
+      assert.deepEqual(result.messages.filter((m) => !warnings.includes(m)), expected.messages);
       assert.equal(result.outcome, 'completed');
       assert.ok(result.download.equals(expected.bytes),
                 `the download (${result.download.length} bytes) differs from the command line's ` +
