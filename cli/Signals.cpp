@@ -8,6 +8,7 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/select.h>
 #include <unistd.h>
 #endif
 
@@ -51,6 +52,33 @@ void CatchStopSignals() {
 
 int StopSignal() noexcept {
     return ReceivedSignal;
+}
+
+bool WaitForTypedLine() {
+#if defined(_WIN32)
+    // A console's Ctrl+C ends the read itself.
+    return true;
+#else
+    // The stop signals stay blocked between the look at the flag and the
+    // wait, and pselect lets them in only while it waits: one that came in
+    // between is pending then and ends the wait at once.
+    sigset_t Stops, Before;
+    sigemptyset(&Stops);
+    for (const int Signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaddset(&Stops, Signal);
+    sigprocmask(SIG_BLOCK, &Stops, &Before);
+    int Ready = 0;
+    while (ReceivedSignal == 0 && Ready <= 0) {
+        fd_set Input;
+        FD_ZERO(&Input);
+        FD_SET(STDIN_FILENO, &Input);
+        Ready = pselect(STDIN_FILENO + 1, &Input, nullptr, nullptr, nullptr, &Before);
+        if (Ready < 0 && errno != EINTR)
+            break;
+    }
+    sigprocmask(SIG_SETMASK, &Before, nullptr);
+    return ReceivedSignal == 0 && Ready > 0;
+#endif
 }
 
 const char* StopSignalName(int Signal) noexcept {

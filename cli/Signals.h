@@ -11,6 +11,11 @@ void CatchStopSignals();
 // The number of the first stop signal received, or 0.
 int StopSignal() noexcept;
 
+// Waits until standard input has a line to read; false when a stop signal
+// came, also one that came just before the wait began, which a plain read
+// would miss and then wait for ever.
+bool WaitForTypedLine();
+
 // "SIGTERM" and so on, for the message; empty for any other.
 const char* StopSignalName(int Signal) noexcept;
 

@@ -177,7 +177,7 @@ bool ShowOnTerminal(const TMessages& Messages, const std::string& Text, const st
     }
     Messages.Ask(Caption + ": " + Text + " [j/N] ");
     std::string Answer;
-    if (!std::getline(std::cin, Answer)) {
+    if (!WaitForTypedLine() || !std::getline(std::cin, Answer)) {
         // A stop signal ends the wait; its report starts on a line of its own.
         if (StopSignal() != 0)
             Messages.EndLine();
