@@ -11,7 +11,8 @@
 #     warning names the count and a separator no field holds; the window
 #     stays open and the target holds the export;
 #  5. a member file whose name is not UTF-8 (Latin-1 "Müller"), as the file
-#     manager passes it: the window exports it, as the command line does.
+#     manager passes it: the window exports it, as the command line does;
+#  6. a target typed as M.xlsx with every column: the command line's workbook.
 # Usage: EndToEnd.sh PROGRAM CLI EXAMPLES_FOLDER
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/../support/Scenario.sh"
@@ -167,4 +168,10 @@ wait_for_end "$app" "Name ohne UTF-8 nicht exportiert / a non-UTF-8 name was not
 [ -s "$latin1.TXT" ] || fail "keine Zieldatei für den Latin-1-Namen / no target: $(ls "$work")"
 "$cli" "$latin1" "$work/cli5.txt"
 cmp "$latin1.TXT" "$work/cli5.txt" || fail "Latin-1-Name: Bytes verschieden / bytes differ"
+
+# 6. A target typed as .xlsx: the workbook the command line writes.
+start
+workbook_export "$work/MITGLIED.MGB" "$work/M.xlsx"
+wait_for_end "$app" "das Programm läuft nach dem Export weiter / still running after the export"
+check_workbook_export "$cli" "$work/MITGLIED.MGB" "$work/M.xlsx" "$work/cli.xlsx"
 echo "Ende-zu-Ende-Test bestanden / end-to-end test passed"

@@ -60,3 +60,30 @@ check_keyboard_export() {
     fail "Fenster und Kommandozeile schreiben verschiedene Bytes / bytes differ"
   head -c 9 "$target" | grep -q '^Nachname,' || fail "keine Kopfzeile / no header line"
 }
+
+# The options workbook_export picks, as mitgliederexport-cli takes them.
+workbook_export_options=(-H -b -a -p)
+
+# workbook_export MEMBER TARGET: an .MGB export with every column into a
+# target typed as .xlsx: the header line, the paid column, then past OK and
+# Abbrechen to both rate columns, then Enter (OK, the default button).
+workbook_export() {
+  type_names "$1" "$2"
+  keys Tab Up                       # the radio pair: the header line
+  keys Tab Tab space                # past Edit3 to CheckBox1: the paid column
+  keys Tab Tab Tab space            # past OK and Abbrechen to CheckBox2: the rate's name
+  keys Tab space                    # CheckBox3: the rate's amount
+  keys Return                       # OK
+}
+
+# check_workbook_export CLI MEMBER TARGET SCRATCH: TARGET, the workbook the
+# window wrote from MEMBER, holds the very bytes CLI writes to SCRATCH, a
+# target named .xlsx too, with the same options.
+check_workbook_export() {
+  local cli=$1 member=$2 target=$3 scratch=$4
+  "$cli" "${workbook_export_options[@]}" "$member" "$scratch"
+  [ -s "$target" ] || fail "keine Arbeitsmappe / no workbook written"
+  head -c 4 "$target" | grep -q '^PK' || fail "keine Arbeitsmappe, sondern Text / text, not a workbook"
+  cmp "$target" "$scratch" ||
+    fail "Fenster und Kommandozeile schreiben verschiedene Arbeitsmappen / workbooks differ"
+}
