@@ -1,7 +1,9 @@
 #include "Crc32.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define MGX_CRC_CLMUL 1
@@ -34,24 +36,6 @@ constexpr auto Tables = MakeTables();
 std::uint32_t Load32(const unsigned char* P) noexcept {
     return std::uint32_t{P[0]} | std::uint32_t{P[1]} << 8 | std::uint32_t{P[2]} << 16 |
            std::uint32_t{P[3]} << 24;
-}
-
-// A 32 × 32 matrix over GF(2), one column per bit, for Crc32Combine.
-using TMatrix = std::array<std::uint32_t, 32>;
-
-std::uint32_t Times(const TMatrix& M, std::uint32_t Vector) noexcept {
-    std::uint32_t Sum = 0;
-    for (std::size_t I = 0; Vector != 0; ++I, Vector >>= 1)
-        if ((Vector & 1) != 0)
-            Sum ^= M[I];
-    return Sum;
-}
-
-TMatrix Square(const TMatrix& M) noexcept {
-    TMatrix Result{};
-    for (std::size_t I = 0; I < 32; ++I)
-        Result[I] = Times(M, M[I]);
-    return Result;
 }
 
 #ifdef MGX_CRC_CLMUL
@@ -138,29 +122,48 @@ std::uint32_t Crc32(std::uint32_t Crc, const void* Data, std::size_t Size) noexc
     return Crc32Tables(Crc, Data, Size);
 }
 
-std::uint32_t Crc32Combine(std::uint32_t CrcA, std::uint32_t CrcB, std::uint64_t LengthB) noexcept {
-    // Appending LengthB zero bytes to A is a linear map of A's CRC; it is
-    // built by squaring the map for one zero bit, and applied bit by bit of
-    // the length. The inversions cancel out, so B's CRC is simply added.
-    if (LengthB == 0)
-        return CrcA;
-    TMatrix Odd{}; // one zero bit
-    Odd[0] = Polynomial;
-    for (std::size_t I = 1; I < 32; ++I)
-        Odd[I] = std::uint32_t{1} << (I - 1);
-    TMatrix Even = Square(Odd); // two zero bits
-    Odd = Square(Even);         // four zero bits
-    do {
-        Even = Square(Odd); // one zero byte, then two, four, ...
-        if ((LengthB & 1) != 0)
-            CrcA = Times(Even, CrcA);
-        LengthB >>= 1;
-        if (LengthB == 0)
-            break;
-        Odd = Square(Even);
-        if ((LengthB & 1) != 0)
-            CrcA = Times(Odd, CrcA);
-        LengthB >>= 1;
-    } while (LengthB != 0);
-    return CrcA ^ CrcB;
+std::optional<std::string> Crc32Patch(std::uint32_t Crc, std::uint32_t Wanted, std::size_t Count,
+                                      char Zero, char One) {
+    // Turning byte I from Zero to One changes the final CRC by Effect[I],
+    // whatever the other bytes are. Elimination keeps, for each pivot bit,
+    // one row with the effect and the choice of bytes that gives it.
+    std::string Patch(Count, Zero);
+    const std::uint32_t Base = Crc32(Crc, Patch.data(), Patch.size());
+    struct TRow {
+        std::uint32_t Effect;
+        std::vector<bool> Choice;
+    };
+    std::vector<TRow> Rows;
+    for (std::size_t I = 0; I < Count; ++I) {
+        std::string Flipped = Patch;
+        Flipped[I] = One;
+        TRow Row{Crc32(Crc, Flipped.data(), Flipped.size()) ^ Base, std::vector<bool>(Count)};
+        Row.Choice[I] = true;
+        for (const TRow& Pivot : Rows)
+            if ((Row.Effect ^ Pivot.Effect) < Row.Effect) {
+                Row.Effect ^= Pivot.Effect;
+                for (std::size_t J = 0; J < Count; ++J)
+                    Row.Choice[J] = Row.Choice[J] != Pivot.Choice[J];
+            }
+        if (Row.Effect != 0) {
+            Rows.push_back(std::move(Row));
+            // Highest pivot first, so each row reduces by those before it.
+            std::sort(Rows.begin(), Rows.end(),
+                      [](const TRow& A, const TRow& B) { return A.Effect > B.Effect; });
+        }
+    }
+    std::uint32_t Needed = Base ^ Wanted;
+    std::vector<bool> Choice(Count);
+    for (const TRow& Row : Rows)
+        if ((Needed ^ Row.Effect) < Needed) {
+            Needed ^= Row.Effect;
+            for (std::size_t J = 0; J < Count; ++J)
+                Choice[J] = Choice[J] != Row.Choice[J];
+        }
+    if (Needed != 0)
+        return std::nullopt;
+    for (std::size_t J = 0; J < Count; ++J)
+        if (Choice[J])
+            Patch[J] = One;
+    return Patch;
 }

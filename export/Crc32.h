@@ -6,13 +6,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 // Continues Crc (0 for the first piece) over Size more bytes.
 std::uint32_t Crc32(std::uint32_t Crc, const void* Data, std::size_t Size) noexcept;
 // The same from the tables alone, whatever the processor offers.
 std::uint32_t Crc32Tables(std::uint32_t Crc, const void* Data, std::size_t Size) noexcept;
 
-// The CRC of A followed by B, from the CRC of each and B's length: a part
-// whose middle is known before its ends gets its CRC without a second look
-// at the middle.
-std::uint32_t Crc32Combine(std::uint32_t CrcA, std::uint32_t CrcB, std::uint64_t LengthB) noexcept;
+// Count bytes, each Zero or One, that bring the CRC of what came before
+// (Crc) to Wanted when appended: the CRC is linear in the bytes, so the
+// choice is a system of 32 equations over GF(2). Lets a part announce its
+// CRC before its bytes are written. Nothing when the choice cannot reach
+// Wanted (Count too small for the two bytes' difference).
+std::optional<std::string> Crc32Patch(std::uint32_t Crc, std::uint32_t Wanted, std::size_t Count,
+                                      char Zero, char One);

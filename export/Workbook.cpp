@@ -107,30 +107,35 @@ public:
     }
 
     // The same for a member's text. Most texts hold only bytes that stay as
-    // they are: the storage is looked at eight bytes at a time, and such a
-    // text is copied whole. Writes up to eight bytes beyond the cell's end.
+    // they are (Plain): such a text is copied as whole words of its storage.
+    // Writes up to that many bytes beyond the cell's end.
     template <std::size_t N> char* PutText(char* Out, const TShortString<N>& Field) const noexcept {
         const std::string_view Text = Field.Text();
         if (Text.empty())
             return Put(Out, EmptyCell);
-        if constexpr (std::endian::native == std::endian::little) {
-            constexpr std::size_t Words = (N + 7) / 8;
-            std::array<std::uint64_t, Words> Storage{};
-            std::memcpy(Storage.data(), Field.Storage.data(), N);
-            std::uint64_t Marked = 0;
-            for (std::size_t I = 0; I < Words && 8 * I < Text.size(); ++I) {
-                const std::size_t Left = Text.size() - 8 * I;
-                const std::uint64_t InText =
-                    Left >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * Left)) - 1;
-                Marked |= NeedsCoding(Storage[I]) & InText;
-            }
-            if (Marked == 0 && !IsSpace(Text.front()) && !IsSpace(Text.back())) {
-                Out = Put(Out, TextOpen);
-                std::memcpy(Out, Storage.data(), sizeof Storage);
-                return Put(Out + Text.size(), TextClose);
-            }
+        TWords<N> Storage;
+        if (Plain(Field, Storage)) {
+            Out = Put(Out, TextOpen);
+            std::memcpy(Out, Storage.data(), sizeof Storage);
+            return Put(Out + Text.size(), TextClose);
         }
         return PutCoded(Out, Text);
+    }
+
+    // The bytes PutText writes for the cell, without writing them.
+    template <std::size_t N> std::size_t TextLength(const TShortString<N>& Field) const noexcept {
+        const std::string_view Text = Field.Text();
+        if (Text.empty())
+            return EmptyCell.size();
+        TWords<N> Storage;
+        if (Plain(Field, Storage))
+            return TextOpen.size() + Text.size() + TextClose.size();
+        std::size_t Length = (Keep(Text) ? TextOpenKeep : TextOpen).size() + TextClose.size();
+        for (std::size_t I = 0; I < Text.size(); ++I)
+            Length += Text[I] == '_' && LooksEscaped(Text, I)
+                          ? Escaped.size()
+                          : FCodes[static_cast<unsigned char>(Text[I])].Length;
+        return Length;
     }
 
     static char* Put(char* Out, std::string_view Bytes) noexcept {
@@ -139,12 +144,41 @@ public:
     }
 
 private:
+    // A text's storage as whole words, with room behind it.
+    template <std::size_t N> using TWords = std::array<std::uint64_t, (N + 7) / 8>;
+    // An underscore that would start an escape is escaped itself.
+    static constexpr std::string_view Escaped = "_x005F_";
+
+    static bool Keep(std::string_view Text) noexcept {
+        return IsSpace(Text.front()) || IsSpace(Text.back());
+    }
+
+    // Whether a text holds no byte that needs more than a copy, looked at
+    // eight bytes at a time; Storage gets its storage. Hosts that keep the
+    // high byte first take the careful road always.
+    template <std::size_t N>
+    static bool Plain(const TShortString<N>& Field, TWords<N>& Storage) noexcept {
+        if constexpr (std::endian::native != std::endian::little)
+            return false;
+        const std::string_view Text = Field.Text();
+        Storage = {};
+        std::memcpy(Storage.data(), Field.Storage.data(), N);
+        std::uint64_t Marked = 0;
+        for (std::size_t I = 0; I < Storage.size() && 8 * I < Text.size(); ++I) {
+            const std::size_t Left = Text.size() - 8 * I;
+            const std::uint64_t InText =
+                Left >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * Left)) - 1;
+            Marked |= NeedsCoding(Storage[I]) & InText;
+        }
+        return Marked == 0 && !Keep(Text);
+    }
+
     char* PutCoded(char* Out, std::string_view Text) const noexcept {
-        Out = Put(Out, IsSpace(Text.front()) || IsSpace(Text.back()) ? TextOpenKeep : TextOpen);
+        Out = Put(Out, Keep(Text) ? TextOpenKeep : TextOpen);
         for (std::size_t I = 0; I < Text.size(); ++I) {
             if (Text[I] == '_' && LooksEscaped(Text, I)) {
                 // A literal "_x0041_" would read as "A": its underscore is escaped.
-                Out = Put(Out, "_x005F_");
+                Out = Put(Out, Escaped);
                 continue;
             }
             const TByteCode& Code = FCodes[static_cast<unsigned char>(Text[I])];
@@ -254,33 +288,59 @@ public:
     }
 
     // One member's row, numbered Row (1 is the first row of the sheet).
-    // Notes the members' text lengths in Widths and the rate used in Rates.
     template <typename TRecord>
-    char* Put(char* Out, const TRecord& Member, std::uint64_t Row, TSheetPlan& Plan,
-              std::uint32_t& RatesUsed) const noexcept {
-        Out = TSheetCoder::Put(Out, "<row r=\"");
+    char* Put(char* Out, const TRecord& Member, std::uint64_t Row) const noexcept {
+        Out = TSheetCoder::Put(Out, RowOpen);
         Out = std::to_chars(Out, Out + 8, Row).ptr;
-        Out = TSheetCoder::Put(Out, "\">");
-        Out = PutField(Out, Member.Nachname, Plan.Widths[0]);
-        Out = PutField(Out, Member.Vorname, Plan.Widths[1]);
-        Out = PutField(Out, Member.Free1, Plan.Widths[2]);
-        Out = PutField(Out, Member.Free2, Plan.Widths[3]);
-        Out = PutField(Out, Member.Free3, Plan.Widths[4]);
-        Out = PutField(Out, Member.Free4, Plan.Widths[5]);
-        Out = PutField(Out, Member.Free5, Plan.Widths[6]);
-        std::size_t Rate = 0;
-        if constexpr (std::is_same_v<TRecord, TMemberRecordMGB>)
-            Rate = std::min<std::size_t>(Member.Beitragssatz, RateCount);
+        Out = TSheetCoder::Put(Out, RowOpenEnd);
+        Out = FCoder.PutText(Out, Member.Nachname);
+        Out = FCoder.PutText(Out, Member.Vorname);
+        Out = FCoder.PutText(Out, Member.Free1);
+        Out = FCoder.PutText(Out, Member.Free2);
+        Out = FCoder.PutText(Out, Member.Free3);
+        Out = FCoder.PutText(Out, Member.Free4);
+        Out = FCoder.PutText(Out, Member.Free5);
+        return TSheetCoder::Put(Out, End(Member));
+    }
+
+    // The bytes Put writes for the row, without writing them. Notes the
+    // texts' lengths in Plan's widths and the rate used in RatesUsed.
+    template <typename TRecord>
+    std::size_t Length(const TRecord& Member, std::uint64_t Row, TSheetPlan& Plan,
+                       std::uint32_t& RatesUsed) const noexcept {
+        std::size_t Digits = 1;
+        for (std::uint64_t Rest = Row / 10; Rest != 0; Rest /= 10)
+            ++Digits;
+        const std::size_t Rate = RateOf(Member);
         RatesUsed |= std::uint32_t{1} << Rate;
-        const std::string& End = FEnds[2 * Rate + (Member.Bezahlt != 0)];
-        return TSheetCoder::Put(Out, End);
+        return RowOpen.size() + Digits + RowOpenEnd.size() +
+               FieldLength(Member.Nachname, Plan.Widths[0]) +
+               FieldLength(Member.Vorname, Plan.Widths[1]) +
+               FieldLength(Member.Free1, Plan.Widths[2]) +
+               FieldLength(Member.Free2, Plan.Widths[3]) +
+               FieldLength(Member.Free3, Plan.Widths[4]) +
+               FieldLength(Member.Free4, Plan.Widths[5]) +
+               FieldLength(Member.Free5, Plan.Widths[6]) + End(Member).size();
     }
 
 private:
+    static constexpr std::string_view RowOpen = "<row r=\"";
+    static constexpr std::string_view RowOpenEnd = "\">";
+
+    template <typename TRecord> static std::size_t RateOf(const TRecord& Member) noexcept {
+        if constexpr (std::is_same_v<TRecord, TMemberRecordMGB>)
+            return std::min<std::size_t>(Member.Beitragssatz, RateCount);
+        return 0;
+    }
+
+    template <typename TRecord> const std::string& End(const TRecord& Member) const noexcept {
+        return FEnds[2 * RateOf(Member) + (Member.Bezahlt != 0)];
+    }
+
     template <std::size_t N>
-    char* PutField(char* Out, const TShortString<N>& Field, std::uint32_t& Width) const noexcept {
+    std::size_t FieldLength(const TShortString<N>& Field, std::uint32_t& Width) const noexcept {
         Width = std::max(Width, static_cast<std::uint32_t>(Field.Text().size()));
-        return FCoder.PutText(Out, Field);
+        return FCoder.TextLength(Field);
     }
 
     TSheetCoder FCoder;
@@ -331,10 +391,6 @@ template <typename TRecord>
 void PlanRows(TMemberFileReader& Source, const TSheetColumns& Columns, const TRateTable& Rates,
               const TSheetCancelled& Cancelled, TSheetPlan& Plan) {
     const TRowWriter Rows(Columns, Rates);
-    // Rows are built into a block and its CRC taken block by block.
-    constexpr std::size_t Block = 64 * 1024;
-    std::vector<char> Buffer(Block + RowRoom);
-    std::size_t Used = 0;
     std::uint32_t RatesUsed = 0;
     const std::uint64_t Limit = SheetMemberLimit(Columns.FieldNames);
     std::uint64_t Row = Columns.FieldNames ? 1 : 0;
@@ -346,21 +402,18 @@ void PlanRows(TMemberFileReader& Source, const TSheetColumns& Columns, const TRa
         if (++Plan.Members > Limit)
             throw EInOutError(
                 EFBIG, SheetTooSmallText(Source.Size() / TRecord::RecordSize, Columns.FieldNames));
-        char* const End = Rows.Put(Buffer.data() + Used, Member, ++Row, Plan, RatesUsed);
-        Used = static_cast<std::size_t>(End - Buffer.data());
-        if (Used >= Block) {
-            Plan.RowCrc = Crc32(Plan.RowCrc, Buffer.data(), Used);
-            Plan.RowBytes += Used;
-            Used = 0;
-        }
+        Plan.RowBytes += Rows.Length(Member, ++Row, Plan, RatesUsed);
     }
-    Plan.RowCrc = Crc32(Plan.RowCrc, Buffer.data(), Used);
-    Plan.RowBytes += Used;
     FinishWidths(Plan, Columns, Rates, RatesUsed);
 }
 
 // ---------------------------------------------------------------------------
 // The parts around the rows.
+
+// The sheet part's CRC, the same for every workbook, and the bytes of white
+// space at its end that make it so.
+constexpr std::uint32_t SheetCrc = 0x4D474C58;
+constexpr std::size_t SheetPatch = 48;
 
 constexpr std::string_view XmlDeclaration =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
@@ -493,28 +546,29 @@ std::string SheetEnd(const TSheetColumns& Columns, const TSheetPlan& Plan) {
     return Out + "</worksheet>";
 }
 
+// Writes the rows, continuing Crc over them; answers it.
 template <typename TRecord>
-void WriteRows(TMemberFileReader& Source, TTextFileWriter& Target, const TSheetColumns& Columns,
-               const TRateTable& Rates, const TSheetPlan& Plan) {
+std::uint32_t WriteRows(TMemberFileReader& Source, TTextFileWriter& Target,
+                        const TSheetColumns& Columns, const TRateTable& Rates,
+                        const TSheetPlan& Plan, std::uint32_t Crc) {
     const TRowWriter Rows(Columns, Rates);
-    TSheetPlan Written;
-    std::uint32_t RatesUsed = 0;
+    std::uint64_t Members = 0, Bytes = 0;
     std::uint64_t Row = Columns.FieldNames ? 1 : 0;
     TRecord Member;
     while (!Source.AtEnd()) {
         Source.ReadRecord(Member);
-        if (++Written.Members > Plan.Members)
+        if (++Members > Plan.Members)
             break;
         char* const Start = Target.Reserve(RowRoom);
-        char* const End = Rows.Put(Start, Member, ++Row, Written, RatesUsed);
-        Written.RowCrc = Crc32(Written.RowCrc, Start, static_cast<std::size_t>(End - Start));
-        Written.RowBytes += static_cast<std::uint64_t>(End - Start);
+        char* const End = Rows.Put(Start, Member, ++Row);
+        Crc = Crc32(Crc, Start, static_cast<std::size_t>(End - Start));
+        Bytes += static_cast<std::uint64_t>(End - Start);
         Target.Commit(End);
     }
-    // The header promised these bytes; other ones make a broken archive.
-    if (Written.Members != Plan.Members || Written.RowBytes != Plan.RowBytes ||
-        Written.RowCrc != Plan.RowCrc)
+    // The header promised this many bytes; others make a broken archive.
+    if (Members != Plan.Members || Bytes != Plan.RowBytes)
         throw EInOutError(EIO, MemberFileChangedText);
+    return Crc;
 }
 
 } // namespace
@@ -540,19 +594,24 @@ void WriteWorkbook(TMemberFileReader& Source, TTextFileWriter& Target, MemberFor
     Target.Write(Zip.Entry("xl/_rels/workbook.xml.rels", WorkbookRelationships()));
     Target.Write(Zip.Entry("xl/styles.xml", Styles()));
 
-    // The sheet last, its head, rows and end joined into one CRC.
+    // The sheet last. Its CRC is promised before its rows are built, and
+    // white space after its root element, which every reader skips, brings
+    // the part to it: the rows are built once, as they are written.
     const std::string Head = SheetHead(Columns, Plan);
     const std::string End = SheetEnd(Columns, Plan);
-    const std::uint32_t Crc =
-        Crc32Combine(Crc32Combine(Crc32(0, Head.data(), Head.size()), Plan.RowCrc, Plan.RowBytes),
-                     Crc32(0, End.data(), End.size()), End.size());
-    Target.Write(
-        Zip.EntryHeader("xl/worksheets/sheet1.xml", Crc, Head.size() + Plan.RowBytes + End.size()));
+    Target.Write(Zip.EntryHeader("xl/worksheets/sheet1.xml", SheetCrc,
+                                 Head.size() + Plan.RowBytes + End.size() + SheetPatch));
     Target.Write(Head);
+    std::uint32_t Crc = Crc32(0, Head.data(), Head.size());
     if (Format == mfMGL)
-        WriteRows<TMemberRecordMGL>(Source, Target, Columns, Rates, Plan);
+        Crc = WriteRows<TMemberRecordMGL>(Source, Target, Columns, Rates, Plan, Crc);
     else
-        WriteRows<TMemberRecordMGB>(Source, Target, Columns, Rates, Plan);
+        Crc = WriteRows<TMemberRecordMGB>(Source, Target, Columns, Rates, Plan, Crc);
     Target.Write(End);
+    const auto Patch =
+        Crc32Patch(Crc32(Crc, End.data(), End.size()), SheetCrc, SheetPatch, ' ', '\t');
+    if (!Patch)
+        throw EInOutError(EIO); // the unit tests show every CRC reachable
+    Target.Write(*Patch);
     Target.Write(Zip.End());
 }

@@ -3,9 +3,11 @@
 // they are), the rate amount a number with two decimals.
 //
 // The workbook is a stored zip, whose header before the sheet must give the
-// sheet's size and CRC. They come from a first pass over the member file
-// (PlanSheet), which builds every row without writing it; the second pass
-// (WriteWorkbook) writes the same rows. Memory stays the same for any file.
+// sheet's size and CRC. The size and the column widths come from a first
+// pass over the member file (PlanSheet), which measures every row without
+// building it; the second pass (WriteWorkbook) builds and writes the rows,
+// and ends the sheet with white space that brings its CRC to the one the
+// header promised. Memory stays the same for any file.
 #pragma once
 
 #include "MemberRecords.h"
@@ -35,12 +37,11 @@ struct TSheetColumns {
     bool Paid = false;
 };
 
-// What the first pass learns: how many rows, their bytes and CRC, and how
-// wide each column must be (in characters, the header's included).
+// What the first pass learns: how many rows, their bytes, and how wide
+// each column must be (in characters, the header's included).
 struct TSheetPlan {
     std::uint64_t Members = 0;
     std::uint64_t RowBytes = 0;
-    std::uint32_t RowCrc = 0;
     std::array<std::uint32_t, 10> Widths{};
 };
 
@@ -53,7 +54,7 @@ TSheetPlan PlanSheet(TMemberFileReader& Source, MemberFormat Format, const TShee
                      const TRateTable& Rates, const TSheetCancelled& Cancelled);
 
 // Pass 2: writes the whole workbook to Target from a second reading of the
-// same member file. Members that differ from Plan's (the file changed in
+// same member file. Rows of other sizes than Plan's (the file changed in
 // between) raise EInOutError once the rows are written; the archive is then
 // not finished and must be thrown away.
 void WriteWorkbook(TMemberFileReader& Source, TTextFileWriter& Target, MemberFormat Format,

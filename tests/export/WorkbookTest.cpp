@@ -70,15 +70,29 @@ TEST(Crc32, FastRoadAgreesWithTables) {
         }
 }
 
-TEST(Crc32, CombineJoinsTwoPieces) {
-    const std::string Bytes = std::string(5000, 'x') + "Mitglieder" + std::string(77, '\n');
-    for (const std::size_t Cut : {std::size_t{0}, std::size_t{1}, std::size_t{9}, std::size_t{64},
-                                  std::size_t{4999}, Bytes.size()}) {
-        const std::uint32_t A = Crc32(0, Bytes.data(), Cut);
-        const std::uint32_t B = Crc32(0, Bytes.data() + Cut, Bytes.size() - Cut);
-        EXPECT_EQ(Crc32Combine(A, B, Bytes.size() - Cut), Crc32(0, Bytes.data(), Bytes.size()))
-            << Cut;
+// White space appended that brings any CRC to any other: 48 bytes, each a
+// space or a tab, always reach every value (the workbook's sheet relies on it).
+TEST(Crc32, PatchReachesTheWantedValue) {
+    std::uint32_t Seed = 7;
+    const auto Next = [&] {
+        Seed = Seed * 1664525 + 1013904223;
+        return Seed;
+    };
+    for (int Case = 0; Case < 200; ++Case) {
+        const std::string Before(Case % 37, static_cast<char>(Next()));
+        const std::uint32_t Crc = Crc32(0, Before.data(), Before.size());
+        const std::uint32_t Wanted = Case == 0 ? 0 : Case == 1 ? 0xFFFFFFFF : Next();
+        const auto Patch = Crc32Patch(Crc, Wanted, 48, ' ', '\t');
+        ASSERT_TRUE(Patch.has_value()) << Case;
+        ASSERT_EQ(Patch->size(), 48u);
+        EXPECT_EQ(Patch->find_first_not_of(" \t"), std::string::npos);
+        EXPECT_EQ(Crc32(Crc, Patch->data(), Patch->size()), Wanted) << Case;
     }
+    // Too few bytes cannot reach every value.
+    int Reached = 0;
+    for (std::uint32_t Wanted = 0; Wanted < 64; ++Wanted)
+        Reached += Crc32Patch(0, Wanted * 0x9E3779B9, 8, ' ', '\t').has_value();
+    EXPECT_LT(Reached, 64);
 }
 
 // ---------------------------------------------------------------------------
@@ -382,30 +396,74 @@ TEST(Workbook, MoreMembersThanASheetHoldsAreRefused) {
 }
 #endif
 
-// A member file that changed between the two passes gives another sheet
-// than the one the header announced: the second pass notices.
-TEST(Workbook, MembersThatChangedBetweenThePassesAreNoticed) {
+// A member file that changed between the two passes: rows of another size
+// than the header announced are noticed; rows of the same size make a
+// whole workbook of what the second pass read.
+TEST(Workbook, MembersThatChangedBetweenThePasses) {
     TTempDir Dir;
     WriteBytes(Dir / "a.MGL", MemberFileBytes({{"Alt", "", "", "", "", "", "", 0, 0}}, mfMGL));
-    WriteBytes(Dir / "b.MGL", MemberFileBytes({{"Neu", "", "", "", "", "", "", 0, 0}}, mfMGL));
+    WriteBytes(Dir / "b.MGL", MemberFileBytes({{"Neu!", "", "", "", "", "", "", 0, 0}}, mfMGL));
+    WriteBytes(Dir / "c.MGL", MemberFileBytes({{"Neu", "", "", "", "", "", "", 0, 0}}, mfMGL));
     const TSheetColumns Columns;
     TMemberFileReader First;
     First.Open(Dir / "a.MGL", mfMGL);
     const TSheetPlan Plan = PlanSheet(First, mfMGL, Columns, RateTable, {});
     EXPECT_EQ(Plan.Members, 1u);
-    TMemberFileReader Second;
-    Second.Open(Dir / "b.MGL", mfMGL);
-    TTextFileWriter Target;
-    Target.Create(Dir / "m.xlsx", std::nullopt, {});
-    try {
-        WriteWorkbook(Second, Target, mfMGL, Columns, RateTable, Plan);
-        ADD_FAILURE() << "no failure";
-    } catch (const EInOutError& Error) {
-        EXPECT_STREQ(Error.what(), MemberFileChangedText);
+    {
+        TMemberFileReader Second;
+        Second.Open(Dir / "b.MGL", mfMGL);
+        TTextFileWriter Target;
+        Target.Create(Dir / "b.xlsx", std::nullopt, {});
+        try {
+            WriteWorkbook(Second, Target, mfMGL, Columns, RateTable, Plan);
+            ADD_FAILURE() << "no failure";
+        } catch (const EInOutError& Error) {
+            EXPECT_STREQ(Error.what(), MemberFileChangedText);
+        }
+        EXPECT_TRUE(Target.Discard());
+        Target.Close();
+        EXPECT_EQ(ReadBytes(Dir / "b.xlsx"), "");
     }
-    EXPECT_TRUE(Target.Discard());
+    TMemberFileReader Second;
+    Second.Open(Dir / "c.MGL", mfMGL);
+    TTextFileWriter Target;
+    Target.Create(Dir / "c.xlsx", std::nullopt, {});
+    WriteWorkbook(Second, Target, mfMGL, Columns, RateTable, Plan);
     Target.Close();
-    EXPECT_EQ(ReadBytes(Dir / "m.xlsx"), "");
+    EXPECT_EQ(Rows(Unzip(ReadBytes(Dir / "c.xlsx")).at("xl/worksheets/sheet1.xml")),
+              "<row r=\"1\">" + Text("Neu") + "<c/><c/><c/><c/><c/><c/></row>");
+}
+
+// What the first pass measures is what the second writes, byte for byte,
+// for texts of every kind: the archive's header depends on it.
+TEST(Workbook, MeasuredRowsAreTheWrittenOnes) {
+    TTempDir Dir;
+    std::vector<TMember> Members;
+    std::uint32_t Seed = 1;
+    const std::string Alphabet =
+        std::string("aZ09 _x<>&\"\r\n\t\x01\x1F\x7F\x80\x81\xE4\xFF_x0041_", 26);
+    for (int I = 0; I < 2000; ++I) {
+        TMember M;
+        for (const TTextField& Field : MemberTextFields) {
+            Seed = Seed * 1103515245 + 12345;
+            std::string Text;
+            const std::size_t Length = (Seed >> 8) % (Field.Capacity + 1);
+            for (std::size_t J = 0; J < Length; ++J) {
+                Seed = Seed * 1103515245 + 12345;
+                // Mostly plain letters, now and then an awkward byte.
+                Text += (Seed >> 24) % 4 != 0 ? static_cast<char>('a' + (Seed >> 16) % 26)
+                                              : Alphabet[(Seed >> 16) % Alphabet.size()];
+            }
+            M.*Field.Text = Text;
+        }
+        M.Bezahlt = static_cast<std::uint8_t>(I % 3);
+        M.Beitragssatz = static_cast<std::uint8_t>(I % 25);
+        Members.push_back(M);
+    }
+    TExportOptions O;
+    O.WithFieldNames = O.WithRateName = O.WithRateAmount = O.WithPaid = true;
+    // The export fails when the rows' sizes differ from the measured ones.
+    EXPECT_FALSE(ExportedSheet(Dir, Members, mfMGB, O, "m.xlsx").empty());
 }
 
 } // namespace

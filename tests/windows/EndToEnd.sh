@@ -8,7 +8,9 @@
 #  2. a missing member file: the message box comes, Enter closes it, the
 #     window is still there, and Esc ends the program without a file;
 #  3. the browse button from the keyboard: the system's file dialog takes a
-#     typed name, Edit1 and Edit2 get it, Enter in Edit2 exports.
+#     typed name, Edit1 and Edit2 get it, Enter in Edit2 exports;
+#  4. a target typed as M.xlsx with every column: the Linux command line's
+#     workbook, byte for byte.
 # Runs inside tests/windows/wine-window, which gives the display and the
 # prefix. Usage: EndToEnd.sh PROGRAM.exe LINUX_CLI EXAMPLES_FOLDER
 set -euo pipefail
@@ -109,5 +111,12 @@ wait_for_program "das Programm läuft nach dem Export weiter / still running aft
 "$cli" "$work/MITGLIED.MGL" "$work/cli-standard.txt"
 cmp "$work/MITGLIED.MGL.TXT" "$work/cli-standard.txt" ||
   fail "Export nach dem Dateidialog weicht ab / bytes differ after the file dialog"
+
+# 4. A target typed as M.xlsx: the Linux command line's workbook.
+cp "$examples/MITGLIED.MGB" "$examples/MITGLIED.BTR" "$work/"
+start
+workbook_export "$winwork\\MITGLIED.MGB" "$winwork\\M.xlsx"
+wait_for_program "das Programm läuft nach dem Export weiter / still running after the export"
+check_workbook_export "$cli" "$work/MITGLIED.MGB" "$work/M.xlsx" "$work/cli.xlsx"
 
 echo "Ende-zu-Ende-Test (Windows) bestanden / end-to-end test (Windows) passed"
