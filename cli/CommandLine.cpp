@@ -2,6 +2,7 @@
 
 #include "Separator.h"
 #include "TextExport.h"
+#include "Workbook.h"
 
 #include <getopt.h>
 #include <optional>
@@ -9,7 +10,7 @@
 
 namespace {
 
-enum { opCsv = 256, opEncoding, opBom, opRates };
+enum { opCsv = 256, opEncoding, opBom, opRates, opXlsx };
 
 const option LongOptions[] = {{"separator", required_argument, nullptr, 's'},
                               {"header", no_argument, nullptr, 'H'},
@@ -21,6 +22,7 @@ const option LongOptions[] = {{"separator", required_argument, nullptr, 's'},
                               {"encoding", required_argument, nullptr, opEncoding},
                               {"bom", no_argument, nullptr, opBom},
                               {"rates", required_argument, nullptr, opRates},
+                              {"xlsx", no_argument, nullptr, opXlsx},
                               {"help", no_argument, nullptr, 'h'},
                               {"version", no_argument, nullptr, 'V'},
                               {nullptr, 0, nullptr, 0}};
@@ -115,6 +117,7 @@ bool TakeOption(int Opt, char* argv[], TCommandLine& Line) {
     case opEncoding:
         if (const auto Encoding = EncodingNamed(optarg)) {
             Options.Encoding = *Encoding;
+            Line.EncodingGiven = true;
             return true;
         }
         Line = Refused("Unbekannte Kodierung \"" + std::string(optarg) +
@@ -122,6 +125,9 @@ bool TakeOption(int Opt, char* argv[], TCommandLine& Line) {
         return false;
     case opBom:
         Options.ByteOrderMark = true;
+        return true;
+    case opXlsx:
+        Options.Workbook = true;
         return true;
     case opRates:
         // An empty name would quietly mean the usual rate file.
@@ -171,5 +177,12 @@ TCommandLine ReadCommandLine(int argc, char* argv[]) {
     Options.TargetFileName =
         Operands == 2 ? std::string(argv[optind + 1]) : ProposedTargetName(Options.SourceFileName);
     Options.ToStandardOutput = Options.TargetFileName == "-";
+    // The text's choices have no place in a workbook; silently dropped, the
+    // user would wonder where the quotes or the UTF-8 went.
+    if ((Options.Workbook ||
+         (!Options.ToStandardOutput && NamesWorkbook(Options.TargetFileName))) &&
+        (Options.Csv || Line.EncodingGiven || Options.ByteOrderMark))
+        return Refused("--csv, --encoding und --bom gelten nur für Textdateien, nicht für eine "
+                       "Excel-Arbeitsmappe (--xlsx oder ein Ziel auf .xlsx).");
     return Line;
 }

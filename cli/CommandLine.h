@@ -13,6 +13,8 @@ struct TCommandLine {
     TExportOptions Options;
     // -y: the overwrite question is answered Yes without asking.
     bool Overwrite = false;
+    // --encoding was given, whichever: a workbook has no encoding to choose.
+    bool EncodingGiven = false;
     // acUsageError: what is wrong, in one line.
     std::string Fault;
 };

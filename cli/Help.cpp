@@ -4,7 +4,7 @@ namespace {
 
 constexpr const char* Synopsis =
     "Aufruf: mitgliederexport-cli [-s ZEICHEN] [-H] [-b] [-a] [-p] [-y] [--csv]\n"
-    "        [--encoding KODIERUNG] [--bom] [--rates DATEI] QUELLE [ZIEL]\n"
+    "        [--encoding KODIERUNG] [--bom] [--rates DATEI] [--xlsx] QUELLE [ZIEL]\n"
     "\n"
     "Exportiert eine Tolmarix-Mitgliederdatei (.MGL oder .MGB) als Textdatei mit\n"
     "Trennzeichen, eine Zeile je Mitglied, jede Zeile mit CR LF beendet.\n"
@@ -34,6 +34,9 @@ constexpr const char* Options =
     "                           die Kodierung erkennt (nur mit --encoding utf-8)\n"
     "      --rates DATEI        Beitragssätze aus DATEI statt aus der .BTR-Datei\n"
     "                           neben der Mitgliederdatei lesen (nur .MGB)\n"
+    "      --xlsx               eine Excel-Arbeitsmappe schreiben, auch auf die\n"
+    "                           Standardausgabe; ein ZIEL auf .xlsx wird es ohnehin\n"
+    "                           (nicht mit --csv, --encoding, --bom)\n"
     "      --help               diese Hilfe anzeigen\n"
     "      --version            die Version anzeigen\n"
     "\n"
@@ -44,6 +47,9 @@ constexpr const char* Options =
     "Trennzeichen, CR oder LF, nennt ein Hinweis die Zahl der betroffenen Mitglieder.\n"
     "Für LibreOffice Calc oder Excel:\n"
     "  mitgliederexport-cli --csv --encoding utf-8 --bom -H -b -a -p MITGLIED.MGB m.csv\n"
+    "Gleich als Arbeitsmappe, die Excel und Calc per Doppelklick öffnen, Texte als\n"
+    "Text (führende Nullen bleiben), Beträge als Zahlen:\n"
+    "  mitgliederexport-cli -H -b -a -p MITGLIED.MGB m.xlsx\n"
     "\n";
 
 // The shell's special characters as separators.

@@ -314,6 +314,47 @@ TEST_F(CliTest, DashWritesToStandardOutput) {
     EXPECT_FALSE(std::filesystem::exists(Dir / "M.MGL.TXT"));
 }
 
+// A workbook: by the target's name in any letter case, or by --xlsx to any
+// target, standard output too; the same bytes each way, and no note on
+// split lines, since a workbook splits nothing. The text's own choices are
+// a usage error with it, and nothing is written then.
+TEST_F(CliTest, WorkbookByNameOrOption) {
+    const TRun ByName = Run({"-H", "-p", "M.MGB", "m.XLSX"});
+    EXPECT_EQ(ByName.Exit, 0);
+    EXPECT_EQ(ByName.Err, "");
+    const std::string Book = ReadBytes(Dir / "m.XLSX");
+    EXPECT_EQ(Book.substr(0, 4), std::string("PK\x03\x04", 4));
+    const TRun ToStdout = Run({"--xlsx", "-H", "-p", "M.MGB", "-"});
+    EXPECT_EQ(ToStdout.Exit, 0);
+    EXPECT_TRUE(ToStdout.Out == Book) << ToStdout.Out.size() << " bytes, not " << Book.size();
+    const TRun ByOption = Run({"--xlsx", "-H", "-p", "M.MGB", "m.bin"});
+    EXPECT_EQ(ByOption.Exit, 0);
+    EXPECT_TRUE(ReadBytes(Dir / "m.bin") == Book);
+
+    const std::string Fault = Prefix +
+                              "--csv, --encoding und --bom gelten nur für Textdateien, nicht für "
+                              "eine Excel-Arbeitsmappe (--xlsx oder ein Ziel auf .xlsx).\n" +
+                              Prefix +
+                              "Aufruf: mitgliederexport-cli [SCHALTER] QUELLE [ZIEL]; --help "
+                              "zeigt alle Schalter\n";
+    const std::vector<std::vector<std::string>> Refused = {
+        {"--csv", "M.MGB", "neu.xlsx"},
+        {"--encoding", "windows-1252", "M.MGB", "neu.Xlsx"},
+        {"--encoding", "utf-8", "--bom", "M.MGB", "neu.xlsx"},
+        {"--xlsx", "--csv", "M.MGB", "-"},
+        {"--xlsx", "--encoding=utf8", "M.MGB", "neu.bin"},
+    };
+    const auto Before = Dir.Names();
+    for (const auto& Args : Refused) {
+        SCOPED_TRACE(testing::PrintToString(Args));
+        const TRun R = Run(Args);
+        EXPECT_EQ(R.Exit, 64);
+        EXPECT_EQ(R.Out, "");
+        EXPECT_EQ(R.Err, Fault);
+    }
+    EXPECT_EQ(Dir.Names(), Before);
+}
+
 // Without a terminal nobody can answer the overwrite question: it is answered
 // No, even when standard input happens to hold a "j", and the target stays as
 // it was. -y answers Yes.
@@ -584,8 +625,8 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(R.Err, "");
     for (const char* Part :
          {"Aufruf: mitgliederexport-cli [-s ZEICHEN] [-H] [-b] [-a] [-p] [-y] [--csv]\n"
-          "        [--encoding KODIERUNG] [--bom] [--rates DATEI] QUELLE [ZIEL]",
-          "Trennzeichen", "--csv", "--encoding KODIERUNG", "--bom", "--rates DATEI",
+          "        [--encoding KODIERUNG] [--bom] [--rates DATEI] [--xlsx] QUELLE [ZIEL]",
+          "Trennzeichen", "--csv", "--encoding KODIERUNG", "--bom", "--rates DATEI", "--xlsx",
           "Standardausgabe", "überschreiben", "Rückgabewerte"})
         EXPECT_NE(R.Out.find(Part), std::string::npos) << Part;
     R = Run({"--version"});
