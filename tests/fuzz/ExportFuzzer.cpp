@@ -388,15 +388,29 @@ private:
 
     void Export() {
         // Check: the member file by name, then the target by name.
-        if (Calls.Fails(TOperation::PathStatus, F.Source))
+        // Only a name that leads nowhere is "not there"; any other failure
+        // to look at it is the file's failure.
+        const auto Missing = [](int Code) {
+            return Code == ENOENT || Code == ENOTDIR || Code == EINVAL;
+        };
+        if (Calls.Fails(TOperation::PathStatus, F.Source)) {
+            if (!Missing(Calls.Errno()))
+                RaiseMember(Calls.Errno());
             return; // "Die angegebene Quelldatei existiert nicht!"
+        }
         const bool Seen = !Calls.Fails(TOperation::PathStatus, F.Target) && In.TargetExists;
         if (RefusedSeparator(In))
             return; // "Bitte geben Sie ein Trennzeichen ... an!" and the like
         // The named rate file must exist (only an .MGB export reads it).
-        if (In.Mgb && In.NamedRates &&
-            (Calls.Fails(TOperation::PathStatus, F.Named) || !In.HasRates))
-            return; // "Die angegebene Beitragssatzdatei existiert nicht!"
+        if (In.Mgb && In.NamedRates) {
+            if (Calls.Fails(TOperation::PathStatus, F.Named)) {
+                if (!Missing(Calls.Errno()))
+                    Raise(Calls.Errno(), TFileRole::frRate, F.Named);
+                return; // "Die angegebene Beitragssatzdatei existiert nicht!"
+            }
+            if (!In.HasRates)
+                return;
+        }
 
         const auto RatesFound = LookUpRates();
         const std::string RateFile = RatesFound.value_or(F.UpperRates);
