@@ -414,6 +414,10 @@ private:
 
         const auto RatesFound = LookUpRates();
         const std::string RateFile = RatesFound.value_or(F.UpperRates);
+        // A target the check did not see is looked at once more, so that a
+        // link that leads nowhere is refused; the target here is no link.
+        if (!Seen)
+            (void)Calls.Fails(TOperation::PathStatus, F.Target);
         if (In.Mgb)
             LoadRates();
 
