@@ -32,13 +32,14 @@ function freePort() {
   });
 }
 
-async function waitFor(check, what) {
-  for (let i = 0; i < 400; i++) {
+async function waitFor(check, what, tell = () => '') {
+  // Generous: a loaded CI machine has been seen to take its time.
+  for (let i = 0; i < 1200; i++) {
     if (await check())
       return;
     await new Promise((resolve) => setTimeout(resolve, 25));
   }
-  throw new Error(`${what} did not happen`);
+  throw new Error(`${what} did not happen${tell()}`);
 }
 
 async function makeDriver() {
@@ -78,15 +79,16 @@ async function makeDriver() {
     return found.get(key);
   }
 
+  // WebKit writes a download under a name of its own and renames it when it
+  // is complete: only a file without that ending is the download.
   async function takeDownload() {
-    let done = [];
+    let files = [];
     await waitFor(() => {
-      const names = fs.readdirSync(home, { withFileTypes: true }).filter((e) => e.isFile())
+      files = fs.readdirSync(home, { withFileTypes: true }).filter((e) => e.isFile())
         .map((e) => e.name);
-      done = names;
-      return done.length === 1;
-    }, 'the download');
-    const file = path.join(home, done[0]);
+      return files.length === 1 && !files[0].endsWith('.wkdownload');
+    }, 'the download', () => ` (the download folder holds: ${JSON.stringify(files)})`);
+    const file = path.join(home, files[0]);
     let size = -1;
     await waitFor(() => {
       const now = fs.statSync(file).size;
@@ -96,7 +98,7 @@ async function makeDriver() {
     }, 'the end of the download');
     const bytes = fs.readFileSync(file);
     fs.rmSync(file);
-    return { bytes, name: done[0] };
+    return { bytes, name: files[0] };
   }
 
   let opened = false;
