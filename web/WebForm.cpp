@@ -13,6 +13,7 @@
 #include "RateTable.h"
 #include "SplitRowsWarning.h"
 #include "TextExport.h"
+#include "Workbook.h"
 
 #include <emscripten.h>
 #include <emscripten/bind.h>
@@ -21,7 +22,9 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using emscripten::val;
@@ -44,6 +47,39 @@ namespace {
 
 // The error report's caption: the program's title, as the desktop shows it.
 constexpr const char* ProgramPath = "mitgliederexport";
+
+// The page's own control: the workbook choice beside Ziel-Datei. The desktop
+// windows leave it to the target's name, which the page's box only shows and
+// changes, so that the name stays what decides (NamesWorkbook) and the box
+// never disagrees with what is written. Placed under Ziel-Datei, aligned with
+// its field, and reached by Tab right after it.
+constexpr const char* WorkbookBoxName = "CheckBox4";
+constexpr const char* WorkbookBoxCaption = "Als Excel-Arbeitsmappe (.xlsx)";
+constexpr const char* WorkbookBoxDescription =
+    "Schreibt statt der Textdatei eine Arbeitsmappe, die Excel und LibreOffice Calc mit einem "
+    "Doppelklick öffnen; der Name der Ziel-Datei endet dann auf .xlsx.";
+constexpr TDesignRect WorkbookBoxRect{96, 56, 265, 17};
+constexpr std::string_view WorkbookExtension = ".xlsx";
+
+// A control's place in the page's tab order: the window's, with the
+// workbook box right after Edit2.
+int PageTabIndex(TControlId Id) {
+    const auto Stop = std::find(TabOrder.begin(), TabOrder.end(), Id);
+    if (Stop == TabOrder.end())
+        return -1;
+    const auto Edit2 = std::find(TabOrder.begin(), TabOrder.end(), TControlId::ciEdit2);
+    return int(Stop - TabOrder.begin()) + (Stop > Edit2 ? 2 : 1);
+}
+int WorkbookBoxTabIndex() {
+    return PageTabIndex(TControlId::ciEdit2) + 1;
+}
+
+// Where a file name's extension begins (its last dot, in its last part), or
+// its end for a name without one.
+std::size_t ExtensionStart(std::string_view FileName) {
+    const std::size_t Dot = FileName.find_last_of("./\\");
+    return Dot != std::string_view::npos && FileName[Dot] == '.' ? Dot : FileName.size();
+}
 
 // The browser's file chooser answers before the model asks: the page opens
 // it, and the model's Browse then takes the file the user chose.
@@ -203,10 +239,23 @@ public:
             const TAccessibleText& Accessible = AccessibleTextOf(Control.Id);
             C.set("accessibleName", std::string(Accessible.Name));
             C.set("accessibleDescription", std::string(Accessible.Description));
-            const auto Stop = std::find(TabOrder.begin(), TabOrder.end(), Control.Id);
-            C.set("tabIndex", Stop == TabOrder.end() ? -1 : int(Stop - TabOrder.begin()) + 1);
+            C.set("tabIndex", PageTabIndex(Control.Id));
             Controls.call<void>("push", C);
         }
+        val Box = val::object();
+        Box.set("name", std::string(WorkbookBoxName));
+        Box.set("kind", std::string("checkbox"));
+        Box.set("left", WorkbookBoxRect.Left);
+        Box.set("top", WorkbookBoxRect.Top);
+        Box.set("width", WorkbookBoxRect.Width);
+        Box.set("text", std::string(WorkbookBoxCaption));
+        Box.set("accelerator", -1);
+        Box.set("focusTarget", std::string());
+        Box.set("maxLength", 0);
+        Box.set("accessibleName", std::string(WorkbookBoxCaption));
+        Box.set("accessibleDescription", std::string(WorkbookBoxDescription));
+        Box.set("tabIndex", WorkbookBoxTabIndex());
+        Controls.call<void>("push", Box);
         Design.set("controls", Controls);
         return Design;
     }
@@ -227,7 +276,7 @@ public:
     }
 
     // What the controls hold, UTF-8, as the model keeps them: by control
-    // name, as form/ binds them.
+    // name, as form/ binds them, and the page's workbook box.
     val State() const {
         val S = val::object();
         for (const TControlBinding& Binding : ControlBindings) {
@@ -237,18 +286,29 @@ public:
             else
                 S.set(Name, Ticked(*FModel, Binding));
         }
+        S.set(WorkbookBoxName, FWorkbook);
         return S;
     }
 
-    // The user's edits, written back.
-    void SetState(val S) {
+    // The user's edits since the page last asked, by control name: only the
+    // controls the user changed, so that a state the page has not yet shown
+    // cannot undo what the model made of an earlier edit. Answers the state.
+    val Edit(val Changes) {
         for (const TControlBinding& Binding : ControlBindings) {
-            const val Value = S[std::string(DesignOf(Binding.Id).Name)];
-            if (Binding.Text)
+            const std::string Name = DesignOf(Binding.Id).Name;
+            if (!Changes.call<bool>("hasOwnProperty", Name))
+                continue;
+            const val Value = Changes[Name];
+            if (Binding.Id == TControlId::ciEdit2)
+                TypeTarget(Value.as<std::string>());
+            else if (Binding.Text)
                 (*FModel).*Binding.Text = Value.as<std::string>();
             else
                 SetTicked(*FModel, Binding, Value.as<bool>());
         }
+        if (Changes.call<bool>("hasOwnProperty", std::string(WorkbookBoxName)))
+            TickWorkbook(Changes[WorkbookBoxName].as<bool>());
+        return State();
     }
 
     // The files the user chose or dropped: they form the folder the export
@@ -273,6 +333,12 @@ public:
     val Browse(const std::string& MemberFile) {
         FDialog->Answer(MemberFile);
         FModel->Click(TControlId::ciButton1);
+        // The proposal is a text file's name; a ticked box keeps asking for
+        // a workbook.
+        if (!MemberFile.empty() && FWorkbook) {
+            FWorkbook = false;
+            TickWorkbook(true);
+        }
         return State();
     }
 
@@ -395,10 +461,47 @@ private:
         auto Dialog = std::make_unique<TChosenMemberFile>();
         FDialog = Dialog.get();
         FModel = std::make_unique<TMainformModel>(ShowOnPage, std::move(Dialog), ProgramPath);
+        FWorkbook = false;
+        FTextExtension.reset();
+    }
+
+    // A name typed into Ziel-Datei: the box shows whether it names a workbook.
+    void TypeTarget(std::string Name) {
+        if (Name == FModel->Edit2)
+            return;
+        FModel->Edit2 = std::move(Name);
+        FWorkbook = NamesWorkbook(FModel->Edit2);
+        FTextExtension.reset();
+    }
+
+    // The box ticked or cleared: the target's extension follows. Ticking
+    // keeps the text name's extension, which clearing gives back (the
+    // proposal's ".TXT" for a name that was typed as a workbook). Without a
+    // name the choice waits for the next proposal.
+    void TickWorkbook(bool Tick) {
+        if (Tick == FWorkbook)
+            return;
+        FWorkbook = Tick;
+        std::string& Target = FModel->Edit2;
+        if (Target.empty())
+            return;
+        if (Tick && !NamesWorkbook(Target)) {
+            const std::size_t Start = ExtensionStart(Target);
+            FTextExtension = Target.substr(Start);
+            Target = Target.substr(0, Start) + std::string(WorkbookExtension);
+        } else if (!Tick && NamesWorkbook(Target)) {
+            Target = Target.substr(0, Target.size() - WorkbookExtension.size()) +
+                     FTextExtension.value_or(ProposedTargetName(""));
+            FTextExtension.reset();
+        }
     }
 
     TChosenMemberFile* FDialog = nullptr; // owned by the model
     std::unique_ptr<TMainformModel> FModel;
+    // The workbook box, which agrees with the name in Edit2 whenever it is
+    // not empty, and the extension the name had before the box was ticked.
+    bool FWorkbook = false;
+    std::optional<std::string> FTextExtension;
 };
 
 } // namespace
@@ -410,7 +513,7 @@ EMSCRIPTEN_BINDINGS(mitgliederexport) {
         .class_function("pageTexts", &TWebForm::PageTexts)
         .class_function("chooseFiles", &TWebForm::ChooseFiles)
         .function("state", &TWebForm::State)
-        .function("setState", &TWebForm::SetState)
+        .function("edit", &TWebForm::Edit)
         .function("browse", &TWebForm::Browse)
         .function("reset", &TWebForm::Reset)
         .function("exportFile", &TWebForm::Export)

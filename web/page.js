@@ -189,6 +189,8 @@
       else
         rows.push([control]);
     }
+    // A row that starts right of the others' edge stands under the fields.
+    const edge = Math.min(...design.controls.map((c) => c.left));
     let group = null;
     for (const row of rows) {
       row.sort((a, b) => a.left - b.left);
@@ -196,6 +198,8 @@
       const buttons = row.every((c) => c.kind === 'ok' || c.kind === 'cancel');
       const box = document.createElement('div');
       box.className = buttons ? 'buttons' : 'row';
+      if (!buttons && row[0].left > edge)
+        box.classList.add('indented');
       for (const control of row)
         box.append(makeControl(control));
       if (radios) {
@@ -234,21 +238,48 @@
   // answers names them.
   let bound = [];
   const ticks = (element) => element.type === 'checkbox' || element.type === 'radio';
+  const valueOf = (name) => (ticks(controls[name]) ? controls[name].checked : controls[name].value);
 
-  function state() {
-    const s = {};
-    for (const name of bound)
-      s[name] = ticks(controls[name]) ? controls[name].checked : controls[name].value;
-    return s;
-  }
+  // What the Worker holds, as far as the page knows: what it last showed,
+  // and the edits sent since.
+  let sent = {};
+  // The last call whose answer is the state to show: an earlier answer is
+  // older than what the controls hold.
+  let exchange = 0;
 
   function show(s) {
     bound = Object.keys(s);
-    for (const name of bound)
+    for (const name of bound) {
+      // Untouched where it holds the value already: the caret stays.
+      if (valueOf(name) === s[name])
+        continue;
       if (ticks(controls[name]))
         controls[name].checked = s[name];
       else
         controls[name].value = s[name];
+    }
+    sent = { ...s };
+  }
+
+  // A call that answers the form's state, shown when no later one is on
+  // its way.
+  async function exchangeState(method, ...args) {
+    const count = ++exchange;
+    const s = await call(method, ...args);
+    if (count === exchange)
+      show(s);
+  }
+
+  // The user's edits go to the Worker one by one, as changes: what the
+  // Worker makes of them (a ticked box changes the target's name) comes
+  // back, and a later edit cannot be undone by an earlier state.
+  function sync() {
+    const changes = {};
+    for (const name of bound)
+      if (valueOf(name) !== sent[name])
+        changes[name] = sent[name] = valueOf(name);
+    if (Object.keys(changes).length)
+      exchangeState('edit', changes);
   }
 
   // ---- Preview and note --------------------------------------------------
@@ -267,7 +298,8 @@
 
   async function updatePreview() {
     const count = ++previewCount;
-    const answer = await call('preview', state());
+    sync();
+    const answer = await call('preview');
     if (count !== previewCount)
       return;
     const table = $('preview-table');
@@ -293,7 +325,8 @@
 
   async function choose(files) {
     chosen = files;
-    show(await call('choose', files.map((f) => ({ name: f.name, size: f.size })), state()));
+    sync();
+    await exchangeState('choose', files.map((f) => ({ name: f.name, size: f.size })));
     clearResult();
     schedulePreview();
   }
@@ -408,7 +441,8 @@
     }, 1000);
     let result;
     try {
-      result = await call('exportFile', state());
+      sync();
+      result = await call('exportFile');
     } finally {
       clearTimeout(progressTimer);
       $('progress').hidden = true;
@@ -449,7 +483,7 @@
     // A preview still on its way belongs to the form before the reset.
     clearTimeout(previewTimer);
     ++previewCount;
-    show(await call('reset'));
+    await exchangeState('reset');
     clearResult();
     showNote('');
     $('preview').hidden = true;
@@ -463,8 +497,11 @@
     controls[design.defaultButton].addEventListener('click', ok);
     controls[design.cancelButton].addEventListener('click', cancel);
     form.addEventListener('submit', (event) => event.preventDefault());
-    form.addEventListener('input', schedulePreview);
-    form.addEventListener('change', schedulePreview);
+    for (const type of ['input', 'change'])
+      form.addEventListener(type, () => {
+        sync();
+        schedulePreview();
+      });
     document.addEventListener('keydown', (event) => {
       if (dialog.open)
         return;

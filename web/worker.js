@@ -50,23 +50,25 @@ function serially(task) {
   return done;
 }
 
+// The page's edits reach the form only through edit, in the order the user
+// made them; every other call works on the form as they left it.
 const methods = {
   async start({ Module, form }) {
     return { design: Module.WebForm.design(), texts: Module.WebForm.pageTexts(), state: form.state() };
   },
-  async choose({ Module, form }, files, state) {
-    form.setState(state);
+  async edit({ form }, changes) {
+    return form.edit(changes);
+  },
+  async choose({ Module, form }, files) {
     const member = Module.WebForm.chooseFiles(files);
     return member ? form.browse(member) : form.state();
   },
-  async preview({ form }, state) {
-    form.setState(state);
+  async preview({ form }) {
     return await form.preview();
   },
-  async exportFile({ form }, state) {
+  async exportFile({ form }) {
     cancelled = false;
     lastProgress = 0;
-    form.setState(state);
     return await form.exportFile();
   },
   async reset({ form }) {

@@ -69,6 +69,9 @@ async function makeDriver() {
     async click(role, name) {
       await page.getByRole(role, { name, exact: true }).check();
     },
+    async untick(name) {
+      await page.getByRole('checkbox', { name, exact: true }).uncheck();
+    },
     async openMessage() {
       if (!(await alert.isVisible()))
         return null;
@@ -96,6 +99,7 @@ async function makeDriver() {
         ...result,
         download: got && got.bytes,
         target: got ? got.name : await page.getByRole('textbox', { name: names.target, exact: true }).inputValue(),
+        workbookBox: await page.getByRole('checkbox', { name: names.workbook, exact: true }).isChecked(),
         note: (await note.isVisible()) ? await note.innerText() : '',
       };
     },
@@ -136,12 +140,14 @@ describe('Chromium: Tastatur und Abbrechen', () => {
     await page.waitForSelector('main[data-exports]');
     assert.equal(await focused(), names.member);
     const order = [];
-    for (let i = 0; i < 9; i++) {
+    for (let i = 0; i < 10; i++) {
       await page.keyboard.press('Tab');
       order.push(await focused());
     }
     // The radio pair is one stop, at its selected button.
-    assert.deepEqual(order, [names.browse, names.target, names.dataOnly, names.separator,
+    // The page's workbook box right after Ziel-Datei.
+    assert.deepEqual(order, [names.browse, names.target, names.workbook, names.dataOnly,
+                             names.separator,
                              names.paid, names.ok, names.cancel, names.rateName,
                              names.rateAmount]);
     await page.keyboard.press('Alt+M');
@@ -163,10 +169,18 @@ describe('Chromium: Tastatur und Abbrechen', () => {
     const member = page.getByRole('textbox', { name: names.member, exact: true });
     await page.waitForFunction((e) => e.value !== '', await member.elementHandle());
     await page.getByRole('checkbox', { name: names.paid, exact: true }).check();
+    // The workbook box by keyboard: Tab from Ziel-Datei, Space ticks it.
+    const target = page.getByRole('textbox', { name: names.target, exact: true });
+    await target.focus();
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(), names.workbook);
+    await page.keyboard.press('Space');
+    await page.waitForFunction((e) => e.value === 'MITGLIED.MGB.xlsx', await target.elementHandle());
     await page.keyboard.press('Escape');
     await page.waitForFunction(inPage.isFresh);
-    assert.equal(await page.getByRole('checkbox', { name: names.paid, exact: true }).isChecked(),
-                 false);
+    for (const name of [names.paid, names.workbook])
+      assert.equal(await page.getByRole('checkbox', { name, exact: true }).isChecked(), false);
+    assert.equal(await target.inputValue(), '');
   });
 
   test('ein langer Export zeigt den Fortschritt, Abbrechen hält ihn an', async () => {

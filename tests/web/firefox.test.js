@@ -86,6 +86,9 @@ async function makeDriver() {
     async click(role, name) {
       await (await aria(role, name)).click();
     },
+    async untick(name) {
+      await driver.click('checkbox', name);
+    },
     openMessage: () => page.evaluate(inPage.openMessage),
     async answerMessage() {
       await (await page.$('dialog[open] button')).click();
@@ -98,7 +101,7 @@ async function makeDriver() {
       const got = result.outcome === 'completed' ? await takeDownload() : null;
       const shown = await page.evaluate(inPage.shown);
       return { ...result, download: got && got.bytes, target: got ? got.name : shown.target,
-               note: shown.note };
+               workbookBox: shown.workbookBox, note: shown.note };
     },
     async downloadWholeLines() {
       await (await page.$('#result a')).click();

@@ -16,11 +16,13 @@ const examples = path.join(root, 'examples');
 // Builds member files of any size, beside the command line.
 const generator = path.join(path.dirname(cli), 'mgx-generate');
 
-// The accessible names of the page's controls (form/MainformDesign).
+// The accessible names of the page's controls (form/MainformDesign, and the
+// page's own workbook box).
 const names = {
   member: 'Mitglieder-Datei',
   browse: 'Durchsuchen',
   target: 'Ziel-Datei',
+  workbook: 'Als Excel-Arbeitsmappe (.xlsx)',
   separator: 'Trennzeichen für Felder',
   header: 'Feldbeschriftungen in erster Zeile',
   dataOnly: 'Nur die Daten exportieren',
@@ -82,6 +84,16 @@ const exportCases = [
     rateName: true, rateAmount: true },
   { label: 'Arbeitsmappe: ein Ziel auf .xlsx', folder: 'mgb', separator: ';', header: true,
     rateName: true, rateAmount: true, paid: true, target: 'Mitglieder.xlsx' },
+  // The workbook box, ticked and cleared in turn (box): the command line's
+  // --xlsx when it ends ticked, and the proposed name's extension follows.
+  { label: 'Arbeitsmappe angekreuzt, Ziel wie vorgeschlagen', folder: 'mgb', separator: ';',
+    header: true, rateName: true, rateAmount: true, paid: true, box: [true] },
+  { label: 'Arbeitsmappe angekreuzt und wieder gelöst: die Textdatei', folder: 'mgb',
+    separator: ';', header: true, rateName: true, paid: true, box: [true, false] },
+  { label: 'x.XLSX getippt: das Kästchen ist angekreuzt', folder: 'mgl', separator: ';',
+    paid: true, target: 'x.XLSX' },
+  { label: 'getippter Name behält seine Endung über Ankreuzen und Lösen', folder: 'mgb',
+    separator: ';', target: 'Mitglieder.csv', box: [true, false] },
   { label: 'defekte Mitgliederdatei: die ganzen Zeilen davor', folder: 'broken', separator: ';',
     header: true, paid: true, failure: { caption: 'Mitgliederexport',
                                          text: 'Lesen über das Dateiende hinaus.' } },
@@ -101,8 +113,12 @@ const checkCases = [
     cliArgs: ['MITGLIED.BTR', 'B.TXT'] },
 ];
 
+// Whether the workbook box ends ticked.
+const boxTicked = (c) => Boolean(c.box && c.box[c.box.length - 1]);
+
 function cliSwitches(c) {
   const args = ['-y', '-s', c.separator];
+  if (boxTicked(c)) args.push('--xlsx');
   if (c.header) args.push('-H');
   if (c.rateName) args.push('-b');
   if (c.rateAmount) args.push('-a');
@@ -142,7 +158,7 @@ function expectedExport(fixtures, c) {
   const bytes = fs.readFileSync(target);
   fs.rmSync(path.dirname(target), { recursive: true });
   return { bytes, messages: cliMessages(run.stderr), splitRows: splitRowsNote(run.stderr),
-           target: c.target || path.basename(member) + '.TXT' };
+           target: c.target || path.basename(member) + (boxTicked(c) ? '.xlsx' : '.TXT') };
 }
 
 function expectedCheck(fixtures, c) {
@@ -171,6 +187,11 @@ async function runCase(driver, fixtures, c) {
                              ['paid', names.paid]])
     if (c[key])
       await driver.click('checkbox', name);
+  for (const tick of c.box || [])
+    if (tick)
+      await driver.click('checkbox', names.workbook);
+    else
+      await driver.untick(names.workbook);
   return driver.pressOk();
 }
 
@@ -233,6 +254,10 @@ function defineSuite({ test, before, after }, makeDriver) {
       }
       assert.deepEqual(result.messages.filter((m) => !warnings.includes(m)), expected.messages);
       assert.equal(result.outcome, 'completed');
+      // The box shows what was written: a workbook (a zip) exactly when ticked.
+      assert.equal(result.workbookBox, /\.xlsx$/i.test(expected.target));
+      assert.equal(result.download.subarray(0, 4).equals(Buffer.from('PK\x03\x04', 'latin1')),
+                   result.workbookBox);
       assert.ok(result.download.equals(expected.bytes),
                 `the download (${result.download.length} bytes) differs from the command line's ` +
                 `(${expected.bytes.length} bytes)`);
@@ -269,11 +294,13 @@ const inPage = {
   shown: () => {
     const note = document.querySelector('[role=note]');
     return { target: document.getElementById('Edit2').value,
+             workbookBox: document.querySelector('[aria-label="Als Excel-Arbeitsmappe (.xlsx)"]').checked,
              note: note.hidden ? '' : note.textContent };
   },
   // After Abbrechen: the form as at the start, no result, no message.
   isFresh: () => document.getElementById('Edit1').value === '' &&
     document.getElementById('Edit3').value === ';' &&
+    !document.querySelector('[aria-label="Als Excel-Arbeitsmappe (.xlsx)"]').checked &&
     document.getElementById('result').hidden && !document.querySelector('dialog[open]'),
   resources: () => performance.getEntriesByType('resource').map((e) => e.name),
   fetchOutside: () => fetch('http://127.0.0.1:9/').then(() => false, () => true),

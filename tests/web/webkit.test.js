@@ -136,6 +136,9 @@ async function makeDriver() {
     async click(role, name) {
       await (await control(role, name)).click();
     },
+    async untick(name) {
+      await driver.click('checkbox', name);
+    },
     openMessage: () => script(inPage.openMessage),
     async answerMessage() {
       await webdriver.findElement(By.css('dialog[open] button')).click();
@@ -148,7 +151,7 @@ async function makeDriver() {
       const got = result.outcome === 'completed' ? await takeDownload() : null;
       const shown = await script(inPage.shown);
       return { ...result, download: got && got.bytes, target: got ? got.name : shown.target,
-               note: shown.note };
+               workbookBox: shown.workbookBox, note: shown.note };
     },
     async downloadWholeLines() {
       await webdriver.findElement(By.css('#result a')).click();
