@@ -57,13 +57,24 @@ MGX_CLMUL inline __m128i Fold(__m128i X, __m128i K, __m128i Next) noexcept {
                          _mm_clmulepi64_si128(X, K, 0x00));
 }
 
-MGX_CLMUL std::uint32_t FoldClmul(const unsigned char* P, std::size_t Size,
-                                  std::uint32_t C) noexcept {
-    const __m128i K1K2 = _mm_set_epi64x(0x01C6E41596, 0x0154442BD4);
+// 128 bits to 64, then Barrett's reduction to 32.
+MGX_CLMUL std::uint32_t Reduce(__m128i X1) noexcept {
     const __m128i K3K4 = _mm_set_epi64x(0x00CCAA009E, 0x01751997D0);
     const __m128i K5 = _mm_set_epi64x(0, 0x0163CD6124);
     const __m128i Poly = _mm_set_epi64x(0x01F7011641, 0x01DB710641);
     const __m128i Low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    __m128i X = _mm_xor_si128(_mm_srli_si128(X1, 8), _mm_clmulepi64_si128(X1, K3K4, 0x10));
+    X = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(X, Low32), K5, 0x00),
+                      _mm_srli_si128(X, 4));
+    __m128i T = _mm_clmulepi64_si128(_mm_and_si128(X, Low32), Poly, 0x10);
+    T = _mm_clmulepi64_si128(_mm_and_si128(T, Low32), Poly, 0x00);
+    return static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(X, T), 1));
+}
+
+MGX_CLMUL std::uint32_t FoldClmul(const unsigned char* P, std::size_t Size,
+                                  std::uint32_t C) noexcept {
+    const __m128i K1K2 = _mm_set_epi64x(0x01C6E41596, 0x0154442BD4);
+    const __m128i K3K4 = _mm_set_epi64x(0x00CCAA009E, 0x01751997D0);
 
     __m128i X1 = _mm_xor_si128(Load(P), _mm_cvtsi32_si128(static_cast<int>(C)));
     __m128i X2 = Load(P + 16), X3 = Load(P + 32), X4 = Load(P + 48);
@@ -78,14 +89,64 @@ MGX_CLMUL std::uint32_t FoldClmul(const unsigned char* P, std::size_t Size,
     X1 = Fold(Fold(Fold(X1, K3K4, X2), K3K4, X3), K3K4, X4);
     for (; Size >= 16; P += 16, Size -= 16)
         X1 = Fold(X1, K3K4, Load(P));
+    return Reduce(X1);
+}
 
-    // 128 bits to 64, then Barrett's reduction to 32.
-    __m128i X = _mm_xor_si128(_mm_srli_si128(X1, 8), _mm_clmulepi64_si128(X1, K3K4, 0x10));
-    X = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(X, Low32), K5, 0x00),
-                      _mm_srli_si128(X, 4));
-    __m128i T = _mm_clmulepi64_si128(_mm_and_si128(X, Low32), Poly, 0x10);
-    T = _mm_clmulepi64_si128(_mm_and_si128(T, Low32), Poly, 0x00);
-    return static_cast<std::uint32_t>(_mm_extract_epi32(_mm_xor_si128(X, T), 1));
+// Where the processor multiplies four pairs at once in 512-bit registers
+// (VPCLMULQDQ with AVX-512), the same folding runs over four blocks of 64
+// bytes at a time, with the constants for 256 bytes' distance: about twice
+// the speed again. Size is at least 256 and a multiple of 16.
+#define MGX_CLMUL512 __attribute__((target("avx512f,vpclmulqdq,pclmul,sse4.1")))
+
+MGX_CLMUL512 inline __m512i Load512(const unsigned char* At) noexcept {
+    return _mm512_loadu_si512(At);
+}
+
+// Block I of 16 bytes of X. (The plain extraction trips GCC 12's warning
+// about its own headers.)
+template <int I> MGX_CLMUL512 inline __m128i Lane(__m512i X) noexcept {
+    return _mm512_maskz_extracti32x4_epi32(0xF, X, I);
+}
+
+MGX_CLMUL512 inline __m512i Fold512(__m512i X, __m512i K, __m512i Next) noexcept {
+    // 0x96: the exclusive or of all three.
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(X, K, 0x11),
+                                     _mm512_clmulepi64_epi128(X, K, 0x00), Next, 0x96);
+}
+
+MGX_CLMUL512 std::uint32_t FoldClmul512(const unsigned char* P, std::size_t Size,
+                                        std::uint32_t C) noexcept {
+    const __m512i K256 = _mm512_set_epi64(0x01322D1430, 0x011542778A, 0x01322D1430, 0x011542778A,
+                                          0x01322D1430, 0x011542778A, 0x01322D1430, 0x011542778A);
+    const __m512i K64 = _mm512_set_epi64(0x01C6E41596, 0x0154442BD4, 0x01C6E41596, 0x0154442BD4,
+                                         0x01C6E41596, 0x0154442BD4, 0x01C6E41596, 0x0154442BD4);
+    const __m128i K3K4 = _mm_set_epi64x(0x00CCAA009E, 0x01751997D0);
+
+    __m512i X1 = _mm512_xor_si512(Load512(P),
+                                  _mm512_castsi128_si512(_mm_cvtsi32_si128(static_cast<int>(C))));
+    __m512i X2 = Load512(P + 64), X3 = Load512(P + 128), X4 = Load512(P + 192);
+    P += 256;
+    Size -= 256;
+    for (; Size >= 256; P += 256, Size -= 256) {
+        X1 = Fold512(X1, K256, Load512(P));
+        X2 = Fold512(X2, K256, Load512(P + 64));
+        X3 = Fold512(X3, K256, Load512(P + 128));
+        X4 = Fold512(X4, K256, Load512(P + 192));
+    }
+    X1 = Fold512(Fold512(Fold512(X1, K64, X2), K64, X3), K64, X4);
+    for (; Size >= 64; P += 64, Size -= 64)
+        X1 = Fold512(X1, K64, Load512(P));
+    // The four blocks of 16 bytes of the register, one after the other.
+    __m128i X =
+        Fold(Fold(Fold(Lane<0>(X1), K3K4, Lane<1>(X1)), K3K4, Lane<2>(X1)), K3K4, Lane<3>(X1));
+    for (; Size >= 16; P += 16, Size -= 16)
+        X = Fold(X, K3K4, Load(P));
+    return Reduce(X);
+}
+
+bool HasClmul512() noexcept {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq") &&
+           __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
 }
 
 bool HasClmul() noexcept {
@@ -115,7 +176,8 @@ std::uint32_t Crc32(std::uint32_t Crc, const void* Data, std::size_t Size) noexc
     if (Size >= 64 && HasClmul()) {
         const auto* P = static_cast<const unsigned char*>(Data);
         const std::size_t Folded = Size & ~std::size_t{15};
-        Crc = ~FoldClmul(P, Folded, ~Crc);
+        Crc = ~(Size >= 256 && HasClmul512() ? FoldClmul512(P, Folded, ~Crc)
+                                             : FoldClmul(P, Folded, ~Crc));
         return Crc32Tables(Crc, P + Folded, Size - Folded);
     }
 #endif

@@ -1,7 +1,8 @@
 // CRC-32 as zip files carry it (the polynomial 0xEDB88320, reflected, with
 // the usual inversion before and after), fast enough to follow a workbook's
 // sheet as it is written: eight bytes per step from tables built at compile
-// time, or 64 at a time by carry-less multiplication where x86 offers it.
+// time, or 64 at a time by carry-less multiplication where x86 offers it
+// (256 where it has VPCLMULQDQ with AVX-512).
 #pragma once
 
 #include <cstddef>

@@ -13,6 +13,21 @@
 #include <type_traits>
 #include <vector>
 
+// Texts are looked at 16 bytes at a time, a few instructions for a whole
+// block, so that a text that needs nothing but a copy costs no branch per
+// byte. Other compilers than GCC and Clang take the byte-by-byte road.
+#if defined(__GNUC__)
+#define MGX_BYTE_BLOCKS 1
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+// Each text of a row gets its own copy of the code that puts it, so that
+// the processor learns the branches of each column on their own.
+#define MGX_INLINE [[gnu::always_inline]] inline
+#else
+#define MGX_INLINE inline
+#endif
+
 bool NamesWorkbook(std::string_view FileName) {
     constexpr std::string_view Extension = ".xlsx";
     if (FileName.size() < Extension.size())
@@ -75,8 +90,95 @@ bool IsSpace(char C) {
     return C == ' ' || C == '\t' || C == '\n' || C == '\r';
 }
 
+// Where a member's text holds bytes that need more than a copy, one bit per
+// byte of the text. Rare: the bytes the careful road codes one by one: a
+// control character, <, >, &, an underscore (it may look like an escape),
+// and 0x80 to 0x9F, whose UTF-8 is two or three bytes. Wide: every byte from
+// 0x80 on; those not rare become two bytes, computed rather than looked up.
+struct TTextBits {
+    std::uint32_t Rare = 0;
+    std::uint32_t Wide = 0;
+};
+
+#ifdef MGX_BYTE_BLOCKS
+using TByteBlock = signed char __attribute__((vector_size(16)));
+
+inline TByteBlock LoadBlock(const char* P) noexcept {
+    TByteBlock Block;
+    std::memcpy(&Block, P, sizeof Block);
+    return Block;
+}
+
+inline TByteBlock EveryPlace(signed char Byte) noexcept {
+    return TByteBlock{} + Byte;
+}
+
+// Bit I set where place I of the block holds -1.
+inline std::uint32_t BitsOf(TByteBlock Places) noexcept {
+#if defined(__SSE2__)
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(Places)));
+#else
+    std::uint32_t Bits = 0;
+    for (int I = 0; I < 16; ++I)
+        Bits |= static_cast<std::uint32_t>(Places[I] & 1) << I;
+    return Bits;
+#endif
+}
+
+// The rare bytes of a block: the low seven bits below 0x20 are the control
+// characters and 0x80 to 0x9F; "<" and ">" differ in one bit only.
+inline TByteBlock RarePlaces(TByteBlock Block) noexcept {
+    return ((Block & EveryPlace(0x7F)) < EveryPlace(0x20)) |
+           ((Block | EveryPlace(2)) == EveryPlace('>')) | (Block == EveryPlace('&')) |
+           (Block == EveryPlace('_'));
+}
+#endif
+
+// The bits of a member's text, found for its whole storage at once: two
+// blocks of 16 bytes, the first and the last, cover it.
+template <std::size_t N> MGX_INLINE TTextBits BitsOf(const TShortString<N>& Field) noexcept {
+    static_assert(N >= 16 && N <= 32, "two blocks cover the storage");
+    const std::string_view Text = Field.Text();
+    const std::uint32_t InText = (std::uint32_t{1} << Text.size()) - 1;
+#ifdef MGX_BYTE_BLOCKS
+    const TByteBlock First = LoadBlock(Field.Storage.data());
+    const TByteBlock Last = LoadBlock(Field.Storage.data() + N - 16);
+    // Last's place I holds byte N - 16 + I; its bits move up to there.
+    const auto Where = [&](auto Test) {
+        return (BitsOf(Test(First)) | BitsOf(Test(Last)) << (N - 16)) & InText;
+    };
+    return {Where(RarePlaces), Where([](TByteBlock Block) { return Block < EveryPlace(0); })};
+#else
+    TTextBits Bits;
+    for (std::size_t I = 0; I < Text.size(); ++I) {
+        const auto Byte = static_cast<unsigned char>(Text[I]);
+        const std::uint32_t Bit = std::uint32_t{1} << I;
+        if ((Byte & 0x7F) < 0x20 || Byte == '<' || Byte == '>' || Byte == '&' || Byte == '_')
+            Bits.Rare |= Bit;
+        if (Byte >= 0x80)
+            Bits.Wide |= Bit;
+    }
+    return Bits;
+#endif
+}
+
+// The bits set in Bits. Without a popcnt instruction in the target's
+// baseline, std::popcount is a library call; this is a dozen instructions.
+constexpr std::uint32_t BitCount(std::uint32_t Bits) noexcept {
+    Bits -= (Bits >> 1) & 0x55555555;
+    Bits = (Bits & 0x33333333) + ((Bits >> 2) & 0x33333333);
+    Bits = (Bits + (Bits >> 4)) & 0x0F0F0F0F;
+    return (Bits * 0x01010101) >> 24;
+}
+static_assert(BitCount(0) == 0 && BitCount(0xFFFFFFFF) == 32 && BitCount(0x80000101) == 3);
+
 class TSheetCoder {
 public:
+    // A member's text is copied in pieces of this many bytes, and its cell
+    // may be written up to as many bytes beyond its end.
+    static constexpr std::size_t RunCopy = 32;
+    static_assert(RunCopy >= LongestCode);
+
     TSheetCoder() {
         for (std::size_t B = 0; B < FCodes.size(); ++B) {
             const auto Byte = static_cast<unsigned char>(B);
@@ -106,46 +208,40 @@ public:
         return PutCoded(Out, Text);
     }
 
-    // The same for a member's text. Most texts hold only bytes that stay as
-    // they are (Plain): such a text is copied as whole words of its storage.
-    // Writes up to that many bytes beyond the cell's end.
-    template <std::size_t N> char* PutText(char* Out, const TShortString<N>& Field) const noexcept {
+    // The same for a member's text. Most texts hold no rare byte and are
+    // copied: whole when they hold no wide byte either, else run by run
+    // between the wide bytes. Writes up to RunCopy bytes beyond the cell.
+    template <std::size_t N>
+    MGX_INLINE char* PutText(char* Out, const TShortString<N>& Field) const noexcept {
         const std::string_view Text = Field.Text();
         if (Text.empty())
             return Put(Out, EmptyCell);
-        TWords<N> Storage;
-        if (Plain(Field, Storage)) {
-            Out = Put(Out, TextOpen);
-            std::memcpy(Out, Storage.data(), sizeof Storage);
-            return Put(Out + Text.size(), TextClose);
-        }
-        return PutCoded(Out, Text);
+        const TTextBits Bits = BitsOf(Field);
+        if (Bits.Rare != 0 || Keep(Text))
+            return PutCoded(Out, Text);
+        Out = Put(Out, TextOpen);
+        Out = Bits.Wide == 0 ? PutWhole(Out, Field) : PutRuns(Out, Field, Bits.Wide);
+        return Put(Out, TextClose);
     }
 
     // The bytes PutText writes for the cell, without writing them.
-    template <std::size_t N> std::size_t TextLength(const TShortString<N>& Field) const noexcept {
+    template <std::size_t N>
+    MGX_INLINE std::size_t TextLength(const TShortString<N>& Field) const noexcept {
         const std::string_view Text = Field.Text();
         if (Text.empty())
             return EmptyCell.size();
-        TWords<N> Storage;
-        if (Plain(Field, Storage))
-            return TextOpen.size() + Text.size() + TextClose.size();
-        std::size_t Length = (Keep(Text) ? TextOpenKeep : TextOpen).size() + TextClose.size();
-        for (std::size_t I = 0; I < Text.size(); ++I)
-            Length += Text[I] == '_' && LooksEscaped(Text, I)
-                          ? Escaped.size()
-                          : FCodes[static_cast<unsigned char>(Text[I])].Length;
-        return Length;
+        const TTextBits Bits = BitsOf(Field);
+        if (Bits.Rare != 0 || Keep(Text))
+            return CodedLength(Text);
+        return TextOpen.size() + Text.size() + BitCount(Bits.Wide) + TextClose.size();
     }
 
-    static char* Put(char* Out, std::string_view Bytes) noexcept {
+    MGX_INLINE static char* Put(char* Out, std::string_view Bytes) noexcept {
         std::memcpy(Out, Bytes.data(), Bytes.size());
         return Out + Bytes.size();
     }
 
 private:
-    // A text's storage as whole words, with room behind it.
-    template <std::size_t N> using TWords = std::array<std::uint64_t, (N + 7) / 8>;
     // An underscore that would start an escape is escaped itself.
     static constexpr std::string_view Escaped = "_x005F_";
 
@@ -153,24 +249,41 @@ private:
         return IsSpace(Text.front()) || IsSpace(Text.back());
     }
 
-    // Whether a text holds no byte that needs more than a copy, looked at
-    // eight bytes at a time; Storage gets its storage. Hosts that keep the
-    // high byte first take the careful road always.
+    // A text without rare or wide bytes, as the two blocks that cover its
+    // storage.
     template <std::size_t N>
-    static bool Plain(const TShortString<N>& Field, TWords<N>& Storage) noexcept {
-        if constexpr (std::endian::native != std::endian::little)
-            return false;
-        const std::string_view Text = Field.Text();
-        Storage = {};
-        std::memcpy(Storage.data(), Field.Storage.data(), N);
-        std::uint64_t Marked = 0;
-        for (std::size_t I = 0; I < Storage.size() && 8 * I < Text.size(); ++I) {
-            const std::size_t Left = Text.size() - 8 * I;
-            const std::uint64_t InText =
-                Left >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * Left)) - 1;
-            Marked |= NeedsCoding(Storage[I]) & InText;
-        }
-        return Marked == 0 && !Keep(Text);
+    MGX_INLINE static char* PutWhole(char* Out, const TShortString<N>& Field) noexcept {
+        static_assert(N >= 16 && N <= RunCopy);
+        std::memcpy(Out, Field.Storage.data(), 16);
+        std::memcpy(Out + N - 16, Field.Storage.data() + N - 16, 16);
+        return Out + Field.Text().size();
+    }
+
+    // A text without rare bytes, with a bit in Wide for each of its wide
+    // bytes: the run of bytes up to each is copied as one piece of RunCopy
+    // bytes (a run is shorter), then the wide byte's two bytes of UTF-8,
+    // then the last run. The pieces are read from a copy of the storage
+    // with room behind it.
+    template <std::size_t N>
+    static char* PutRuns(char* Out, const TShortString<N>& Field, std::uint32_t Wide) noexcept {
+        static_assert(N <= RunCopy, "a run fits one piece");
+        std::array<char, N + RunCopy> Source{};
+        std::memcpy(Source.data(), Field.Storage.data(), N);
+        std::size_t Run = 0; // where the next run starts
+        do {
+            const auto At = static_cast<std::size_t>(std::countr_zero(Wide));
+            std::memcpy(Out, Source.data() + Run, RunCopy);
+            Out += At - Run;
+            // 0xA0 to 0xFF are the code points of the same number.
+            const auto Byte = static_cast<unsigned char>(Source[At]);
+            Out[0] = static_cast<char>(0xC0 | Byte >> 6);
+            Out[1] = static_cast<char>(Byte & 0xBF);
+            Out += 2;
+            Run = At + 1;
+            Wide &= Wide - 1;
+        } while (Wide != 0);
+        std::memcpy(Out, Source.data() + Run, RunCopy);
+        return Out + (Field.Text().size() - Run);
     }
 
     char* PutCoded(char* Out, std::string_view Text) const noexcept {
@@ -188,15 +301,14 @@ private:
         return Put(Out, TextClose);
     }
 
-    // The top bit of each byte of Word that may need more than a copy: a
-    // control character, a wide byte, <, >, & or an underscore. A byte
-    // behind one that is marked may be marked too; it only costs the
-    // careful road.
-    static std::uint64_t NeedsCoding(std::uint64_t Word) noexcept {
-        constexpr std::uint64_t Ones = 0x0101010101010101, Tops = 0x8080808080808080;
-        const auto Zero = [](std::uint64_t W) { return (W - Ones) & ~W & Tops; };
-        return (Word & Tops) | ((Word - 0x20 * Ones) & ~Word & Tops) | Zero(Word ^ ('<' * Ones)) |
-               Zero(Word ^ ('>' * Ones)) | Zero(Word ^ ('&' * Ones)) | Zero(Word ^ ('_' * Ones));
+    // The bytes PutCoded writes.
+    std::size_t CodedLength(std::string_view Text) const noexcept {
+        std::size_t Length = (Keep(Text) ? TextOpenKeep : TextOpen).size() + TextClose.size();
+        for (std::size_t I = 0; I < Text.size(); ++I)
+            Length += Text[I] == '_' && LooksEscaped(Text, I)
+                          ? Escaped.size()
+                          : FCodes[static_cast<unsigned char>(Text[I])].Length;
+        return Length;
     }
 
     // Whether the written text would hold "_xHHHH_" from the underscore at
@@ -218,17 +330,21 @@ constexpr std::size_t TextCells = TMemberRecordMGL::TextCount + 1; // the rate l
 constexpr std::size_t TextBytes = 2 * TMemberRecordMGL::TName::Capacity +
                                   5 * TMemberRecordMGL::TFree::Capacity +
                                   TRateEntry::TLabel::Capacity;
-constexpr std::size_t LongestRowNumber = sizeof("<row r=\"1048576\">") - 1;
-constexpr std::size_t LongestRow = LongestRowNumber + TextBytes * LongestCode +
+constexpr std::string_view RowOpen = "<row r=\"";
+constexpr std::string_view RowOpenEnd = "\">";
+constexpr std::size_t LongestRowOpen = sizeof("<row r=\"1048576\">") - 1;
+constexpr std::size_t LongestRow = LongestRowOpen + TextBytes * LongestCode +
                                    TextCells * (TextOpenKeep.size() + TextClose.size()) +
                                    AmountOpen.size() + sizeof("655.35") - 1 + AmountClose.size() +
                                    TextOpen.size() + 1 + TextClose.size() + RowClose.size();
-// Room for the row and for what a copy writes beyond it: a member's text
-// is copied as whole words of its storage.
-constexpr std::size_t CopyOverrun = (TMemberRecordMGL::TFree::Capacity + 7) / 8 * 8;
-static_assert(CopyOverrun >= LongestCode);
-constexpr std::size_t RowRoom = LongestRow + CopyOverrun;
-static_assert(RowRoom <= TTextFileWriter::Slack);
+// The end of a row, from the rate label on, is copied with this many bytes
+// at least: most ends are shorter.
+constexpr std::size_t EndCopy = 128;
+// Room for the row and for what a copy writes beyond it.
+constexpr std::size_t RowRoom = LongestRow + std::max(TSheetCoder::RunCopy, EndCopy);
+// The rows are written a few at a time into room of this size.
+constexpr std::size_t BatchRoom = TTextFileWriter::Slack;
+static_assert(RowRoom <= BatchRoom);
 
 // Everything but the member rows: the other parts, the headers, the
 // directory, the sheet's head (with up to ten column widths) and its end.
@@ -262,6 +378,60 @@ const TRateEntry& RateAt(const TRateTable& Rates, std::size_t Index) {
     return Index < Rates.size() ? Rates[Index] : FallbackRateEntry();
 }
 
+// The digits of the row numbers From to To, both included.
+std::uint64_t RowNumberDigits(std::uint64_t From, std::uint64_t To) {
+    std::uint64_t Digits = 0;
+    for (std::uint64_t Low = 1, Count = 1; Low <= To; Low *= 10, ++Count) {
+        const std::uint64_t First = std::max(Low, From), Last = std::min(10 * Low - 1, To);
+        if (First <= Last)
+            Digits += (Last - First + 1) * Count;
+    }
+    return Digits;
+}
+
+// The opening of the member rows, "<row r="7">", one after the other: the
+// number is counted on in its digits rather than converted for each row.
+class TRowOpener {
+public:
+    explicit TRowOpener(std::uint64_t FirstRow) { Set(FirstRow); }
+
+    MGX_INLINE char* Put(char* Out) noexcept {
+        std::memcpy(Out, FBytes.data(), FBytes.size());
+        Out += FLength;
+        for (std::size_t I = FLength - RowOpenEnd.size(); I-- > RowOpen.size();) {
+            if (FBytes[I] != '9') {
+                ++FBytes[I];
+                ++FRow;
+                return Out;
+            }
+            FBytes[I] = '0';
+        }
+        Set(FRow + 1); // one digit more
+        return Out;
+    }
+
+private:
+    void Set(std::uint64_t Row) {
+        FRow = Row;
+        char* Out = TSheetCoder::Put(FBytes.data(), RowOpen);
+        Out = std::to_chars(Out, FBytes.data() + FBytes.size(), Row).ptr;
+        Out = TSheetCoder::Put(Out, RowOpenEnd);
+        FLength = static_cast<std::size_t>(Out - FBytes.data());
+    }
+
+    std::array<char, 32> FBytes{};
+    std::size_t FLength = 0;
+    std::uint64_t FRow = 0;
+};
+static_assert(LongestRowOpen + 2 <= 32, "the opening of a row of any number fits");
+
+// The end of a member's row, from the rate label on, padded to be copied
+// with EndCopy bytes at least.
+struct TRowEnd {
+    std::string Bytes;
+    std::size_t Length = 0;
+};
+
 class TRowWriter {
 public:
     TRowWriter(const TSheetColumns& Columns, const TRateTable& Rates) {
@@ -283,16 +453,17 @@ public:
                 if (Columns.Paid && Paid)
                     Out = FCoder.PutText(Out, "X");
                 Out = TSheetCoder::Put(Out, RowClose);
-                FEnds[2 * Rate + Paid].assign(Cells.data(), Out);
+                TRowEnd& End = FEnds[2 * Rate + Paid];
+                End.Bytes.assign(Cells.data(), Out);
+                End.Length = End.Bytes.size();
+                End.Bytes.resize(std::max(End.Length, EndCopy));
             }
     }
 
-    // One member's row, numbered Row (1 is the first row of the sheet).
+    // One member's row, opened by Opener.
     template <typename TRecord>
-    char* Put(char* Out, const TRecord& Member, std::uint64_t Row) const noexcept {
-        Out = TSheetCoder::Put(Out, RowOpen);
-        Out = std::to_chars(Out, Out + 8, Row).ptr;
-        Out = TSheetCoder::Put(Out, RowOpenEnd);
+    MGX_INLINE char* Put(char* Out, const TRecord& Member, TRowOpener& Opener) const noexcept {
+        Out = Opener.Put(Out);
         Out = FCoder.PutText(Out, Member.Nachname);
         Out = FCoder.PutText(Out, Member.Vorname);
         Out = FCoder.PutText(Out, Member.Free1);
@@ -300,51 +471,49 @@ public:
         Out = FCoder.PutText(Out, Member.Free3);
         Out = FCoder.PutText(Out, Member.Free4);
         Out = FCoder.PutText(Out, Member.Free5);
-        return TSheetCoder::Put(Out, End(Member));
+        const TRowEnd& End = FEnds[EndIndex(Member)];
+        std::memcpy(Out, End.Bytes.data(), EndCopy);
+        if (End.Length > EndCopy)
+            std::memcpy(Out + EndCopy, End.Bytes.data() + EndCopy, End.Length - EndCopy);
+        return Out + End.Length;
     }
 
-    // The bytes Put writes for the row, without writing them. Notes the
-    // texts' lengths in Plan's widths and the rate used in RatesUsed.
+    // The bytes Put writes for the row but its number's digits, without
+    // writing them. Notes the texts' lengths in Plan's widths and the rate
+    // used in RatesUsed.
     template <typename TRecord>
-    std::size_t Length(const TRecord& Member, std::uint64_t Row, TSheetPlan& Plan,
-                       std::uint32_t& RatesUsed) const noexcept {
-        std::size_t Digits = 1;
-        for (std::uint64_t Rest = Row / 10; Rest != 0; Rest /= 10)
-            ++Digits;
-        const std::size_t Rate = RateOf(Member);
-        RatesUsed |= std::uint32_t{1} << Rate;
-        return RowOpen.size() + Digits + RowOpenEnd.size() +
-               FieldLength(Member.Nachname, Plan.Widths[0]) +
+    MGX_INLINE std::size_t Length(const TRecord& Member, TSheetPlan& Plan,
+                                  std::uint32_t& RatesUsed) const noexcept {
+        RatesUsed |= std::uint32_t{1} << RateOf(Member);
+        return RowOpen.size() + RowOpenEnd.size() + FieldLength(Member.Nachname, Plan.Widths[0]) +
                FieldLength(Member.Vorname, Plan.Widths[1]) +
                FieldLength(Member.Free1, Plan.Widths[2]) +
                FieldLength(Member.Free2, Plan.Widths[3]) +
                FieldLength(Member.Free3, Plan.Widths[4]) +
                FieldLength(Member.Free4, Plan.Widths[5]) +
-               FieldLength(Member.Free5, Plan.Widths[6]) + End(Member).size();
+               FieldLength(Member.Free5, Plan.Widths[6]) + FEnds[EndIndex(Member)].Length;
     }
 
 private:
-    static constexpr std::string_view RowOpen = "<row r=\"";
-    static constexpr std::string_view RowOpenEnd = "\">";
-
     template <typename TRecord> static std::size_t RateOf(const TRecord& Member) noexcept {
         if constexpr (std::is_same_v<TRecord, TMemberRecordMGB>)
             return std::min<std::size_t>(Member.Beitragssatz, RateCount);
         return 0;
     }
 
-    template <typename TRecord> const std::string& End(const TRecord& Member) const noexcept {
-        return FEnds[2 * RateOf(Member) + (Member.Bezahlt != 0)];
+    template <typename TRecord> static std::size_t EndIndex(const TRecord& Member) noexcept {
+        return 2 * RateOf(Member) + (Member.Bezahlt != 0);
     }
 
     template <std::size_t N>
-    std::size_t FieldLength(const TShortString<N>& Field, std::uint32_t& Width) const noexcept {
+    MGX_INLINE std::size_t FieldLength(const TShortString<N>& Field,
+                                       std::uint32_t& Width) const noexcept {
         Width = std::max(Width, static_cast<std::uint32_t>(Field.Text().size()));
         return FCoder.TextLength(Field);
     }
 
     TSheetCoder FCoder;
-    std::array<std::string, 2 * (RateCount + 1)> FEnds;
+    std::array<TRowEnd, 2 * (RateCount + 1)> FEnds;
 };
 static_assert(RateCount + 1 <= 32, "the rates used fit one mask");
 
@@ -393,7 +562,6 @@ void PlanRows(TMemberFileReader& Source, const TSheetColumns& Columns, const TRa
     const TRowWriter Rows(Columns, Rates);
     std::uint32_t RatesUsed = 0;
     const std::uint64_t Limit = SheetMemberLimit(Columns.FieldNames);
-    std::uint64_t Row = Columns.FieldNames ? 1 : 0;
     TRecord Member;
     while (!Source.AtEnd()) {
         if (Cancelled && Cancelled())
@@ -402,8 +570,10 @@ void PlanRows(TMemberFileReader& Source, const TSheetColumns& Columns, const TRa
         if (++Plan.Members > Limit)
             throw EInOutError(
                 EFBIG, SheetTooSmallText(Source.Size() / TRecord::RecordSize, Columns.FieldNames));
-        Plan.RowBytes += Rows.Length(Member, ++Row, Plan, RatesUsed);
+        Plan.RowBytes += Rows.Length(Member, Plan, RatesUsed);
     }
+    const std::uint64_t FirstRow = Columns.FieldNames ? 2 : 1;
+    Plan.RowBytes += RowNumberDigits(FirstRow, FirstRow + Plan.Members - 1);
     FinishWidths(Plan, Columns, Rates, RatesUsed);
 }
 
@@ -552,18 +722,25 @@ std::uint32_t WriteRows(TMemberFileReader& Source, TTextFileWriter& Target,
                         const TSheetColumns& Columns, const TRateTable& Rates,
                         const TSheetPlan& Plan, std::uint32_t Crc) {
     const TRowWriter Rows(Columns, Rates);
+    TRowOpener Opener(Columns.FieldNames ? 2 : 1);
     std::uint64_t Members = 0, Bytes = 0;
-    std::uint64_t Row = Columns.FieldNames ? 1 : 0;
     TRecord Member;
     while (!Source.AtEnd()) {
-        Source.ReadRecord(Member);
-        if (++Members > Plan.Members)
-            break;
-        char* const Start = Target.Reserve(RowRoom);
-        char* const End = Rows.Put(Start, Member, ++Row);
-        Crc = Crc32(Crc, Start, static_cast<std::size_t>(End - Start));
-        Bytes += static_cast<std::uint64_t>(End - Start);
-        Target.Commit(End);
+        // As many rows as surely fit the room at once: the checksum then
+        // runs over kilobytes, not over single rows.
+        char* const Start = Target.Reserve(BatchRoom);
+        char* const Last = Start + (BatchRoom - RowRoom); // where a row may still start
+        char* Out = Start;
+        do {
+            Source.ReadRecord(Member);
+            // The header promised Plan's rows; more make a broken archive.
+            if (++Members > Plan.Members)
+                throw EInOutError(EIO, MemberFileChangedText);
+            Out = Rows.Put(Out, Member, Opener);
+        } while (Out <= Last && !Source.AtEnd());
+        Crc = Crc32(Crc, Start, static_cast<std::size_t>(Out - Start));
+        Bytes += static_cast<std::uint64_t>(Out - Start);
+        Target.Commit(Out);
     }
     // The header promised this many bytes; others make a broken archive.
     if (Members != Plan.Members || Bytes != Plan.RowBytes)

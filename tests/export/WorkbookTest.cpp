@@ -51,17 +51,18 @@ TEST(Crc32, KnownValues) {
     }
 }
 
-// Every length around the fast road's block sizes, at every alignment, in
-// one piece and in two: the fast road and the tables agree.
+// Every length around the fast roads' block sizes (16, 64 and 256 bytes,
+// and several rounds of their loops), at every alignment, in one piece and
+// in two: the fast roads and the tables agree.
 TEST(Crc32, FastRoadAgreesWithTables) {
-    std::string Bytes(700, '\0');
+    std::string Bytes(2100, '\0');
     std::uint32_t Seed = 12345;
     for (char& B : Bytes) {
         Seed = Seed * 1103515245 + 12345;
         B = static_cast<char>(Seed >> 16);
     }
     for (std::size_t Offset = 0; Offset < 16; ++Offset)
-        for (std::size_t Size = 0; Size + Offset <= Bytes.size(); Size += (Size < 200 ? 1 : 37)) {
+        for (std::size_t Size = 0; Size + Offset <= Bytes.size(); Size += (Size < 600 ? 1 : 37)) {
             const char* P = Bytes.data() + Offset;
             const std::uint32_t Expected = Crc32Tables(0, P, Size);
             ASSERT_EQ(Crc32(0, P, Size), Expected) << Offset << " " << Size;
