@@ -217,7 +217,7 @@ public:
         if (Text.empty())
             return Put(Out, EmptyCell);
         const TTextBits Bits = BitsOf(Field);
-        if (Bits.Rare != 0 || Keep(Text))
+        if (Bits.Rare != 0 || Text.front() == ' ' || Text.back() == ' ')
             return PutCoded(Out, Text);
         Out = Put(Out, TextOpen);
         Out = Bits.Wide == 0 ? PutWhole(Out, Field) : PutRuns(Out, Field, Bits.Wide);
@@ -231,7 +231,8 @@ public:
         if (Text.empty())
             return EmptyCell.size();
         const TTextBits Bits = BitsOf(Field);
-        if (Bits.Rare != 0 || Keep(Text))
+        // White space but the space is rare.
+        if (Bits.Rare != 0 || Text.front() == ' ' || Text.back() == ' ')
             return CodedLength(Text);
         return TextOpen.size() + Text.size() + BitCount(Bits.Wide) + TextClose.size();
     }
@@ -556,6 +557,10 @@ void FinishWidths(TSheetPlan& Plan, const TSheetColumns& Columns, const TRateTab
     }
 }
 
+// The first pass asks whether to stop at every this many members: often
+// enough for a waiting user, seldom enough to cost nothing.
+constexpr std::uint64_t CancelEvery = 256;
+
 template <typename TRecord>
 void PlanRows(TMemberFileReader& Source, const TSheetColumns& Columns, const TRateTable& Rates,
               const TSheetCancelled& Cancelled, TSheetPlan& Plan) {
@@ -564,7 +569,7 @@ void PlanRows(TMemberFileReader& Source, const TSheetColumns& Columns, const TRa
     const std::uint64_t Limit = SheetMemberLimit(Columns.FieldNames);
     TRecord Member;
     while (!Source.AtEnd()) {
-        if (Cancelled && Cancelled())
+        if (Plan.Members % CancelEvery == 0 && Cancelled && Cancelled())
             throw EInOutError(ioCancelled, CancelledText);
         Source.ReadRecord(Member);
         if (++Plan.Members > Limit)

@@ -45,7 +45,8 @@ struct TSheetPlan {
     std::array<std::uint32_t, 10> Widths{};
 };
 
-// Asked at every member; true stops the pass with ioCancelled.
+// Asked at the first member and then at every 256th; true stops the pass
+// with ioCancelled.
 using TSheetCancelled = std::function<bool()>;
 
 // Pass 1: reads every member of Source, writes nothing. Raises EInOutError

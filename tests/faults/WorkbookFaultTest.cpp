@@ -85,13 +85,28 @@ INSTANTIATE_TEST_SUITE_P(PartWay, WorkbookFault, testing::ValuesIn(Faults),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 // A stop asked for in either pass: the first leaves the target alone, the
-// second empties what it wrote.
+// second empties what it wrote. How often each pass asks is the export's
+// choice; a run that never stops counts the questions of each, told apart
+// by the target, which the second pass has emptied.
 TEST_F(WorkbookFault, StopInEitherPass) {
-    for (const auto& [Questions, Left] :
-         {std::pair{Members / 2, TLeft::Old}, std::pair{Members + Members / 2, TLeft::Emptied}}) {
+    std::size_t FirstPass = 0, SecondPass = 0;
+    {
+        TExportOptions Options = AllOptions(Source, Target);
+        Options.CancelRequested = [&] {
+            ++(ReadBytes(Target) == OldTarget ? FirstPass : SecondPass);
+            return false;
+        };
+        TMessageLog Log;
+        ExportMemberFile(Options, Log.AnswerYes());
+    }
+    // Asked more than once in each pass, so that a stop can come part-way.
+    ASSERT_GE(FirstPass, 2u);
+    ASSERT_GE(SecondPass, 2u);
+    for (const auto& [Questions, Left] : {std::pair{FirstPass / 2, TLeft::Old},
+                                          std::pair{FirstPass + SecondPass / 2, TLeft::Emptied}}) {
         WriteBytes(Target, OldTarget);
         TExportOptions Options = AllOptions(Source, Target);
-        int Asked = 0;
+        std::size_t Asked = 0;
         Options.CancelRequested = [&, Stop = Questions] { return ++Asked > Stop; };
         TMessageLog Log;
         try {
