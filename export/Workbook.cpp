@@ -139,8 +139,8 @@ inline TByteBlock RarePlaces(TByteBlock Block) noexcept {
 template <std::size_t N> MGX_INLINE TTextBits BitsOf(const TShortString<N>& Field) noexcept {
     static_assert(N >= 16 && N <= 32, "two blocks cover the storage");
     const std::string_view Text = Field.Text();
-    const std::uint32_t InText = (std::uint32_t{1} << Text.size()) - 1;
 #ifdef MGX_BYTE_BLOCKS
+    const std::uint32_t InText = (std::uint32_t{1} << Text.size()) - 1;
     const TByteBlock First = LoadBlock(Field.Storage.data());
     const TByteBlock Last = LoadBlock(Field.Storage.data() + N - 16);
     // Last's place I holds byte N - 16 + I; its bits move up to there.
