@@ -94,6 +94,10 @@ const exportCases = [
     paid: true, target: 'x.XLSX' },
   { label: 'getippter Name behält seine Endung über Ankreuzen und Lösen', folder: 'mgb',
     separator: ';', target: 'Mitglieder.csv', box: [true, false] },
+  // Ticked while Ziel-Datei is still empty: the proposal for the member file
+  // chosen next is a workbook's.
+  { label: 'Arbeitsmappe angekreuzt, bevor die Mitgliederdatei gewählt ist', folder: 'mgl',
+    separator: ';', header: true, paid: true, box: [true], boxFirst: true },
   { label: 'defekte Mitgliederdatei: die ganzen Zeilen davor', folder: 'broken', separator: ';',
     header: true, paid: true, failure: { caption: 'Mitgliederexport',
                                          text: 'Lesen über das Dateiende hinaus.' } },
@@ -172,7 +176,16 @@ function expectedCheck(fixtures, c) {
 // answer every message with its first button, and take what comes out.
 // The driver answers for the engine (see the three suites).
 async function runCase(driver, fixtures, c) {
+  const setBox = async () => {
+    for (const tick of c.box || [])
+      if (tick)
+        await driver.click('checkbox', names.workbook);
+      else
+        await driver.untick(names.workbook);
+  };
   await driver.open();
+  if (c.boxFirst)
+    await setBox();
   if (c.folder)
     await driver.chooseFiles(fixtures.files(c.folder));
   if (c.member !== undefined)
@@ -187,11 +200,8 @@ async function runCase(driver, fixtures, c) {
                              ['paid', names.paid]])
     if (c[key])
       await driver.click('checkbox', name);
-  for (const tick of c.box || [])
-    if (tick)
-      await driver.click('checkbox', names.workbook);
-    else
-      await driver.untick(names.workbook);
+  if (!c.boxFirst)
+    await setBox();
   return driver.pressOk();
 }
 
