@@ -206,25 +206,28 @@ public:
     }
 
     // The same for a member's text, which seldom holds a byte a reader
-    // splits at, but in UTF-8 often an umlaut or two. The text's storage is
-    // looked at as two blocks of 16 bytes, the first and the last, which
-    // together cover it, one bit per byte telling where the bytes are that
-    // need more than a copy. A text without any is copied as the two
-    // blocks; a text with wide bytes only (128 and up) is copied run by run
-    // between them, each wide byte put from the table. Only a text with a
-    // control byte, a quote, the separator or the first free separator is
-    // coded byte by byte, which also finds out what it is to a reader.
-    // Writes up to Overrun bytes beyond the text's end.
+    // splits at, but in UTF-8 often an umlaut or two. Field is the text as
+    // the record holds it, its length byte and N bytes of storage, read in
+    // place with the reader's ReadAhead behind it. The storage is looked at
+    // as two blocks of 16 bytes, the first and the last, which together
+    // cover it, one bit per byte telling where the bytes are that need more
+    // than a copy. A text without any is copied as the two blocks; a text
+    // with wide bytes only (128 and up) is copied run by run between them,
+    // each wide byte put from the table. Only a text with a control byte, a
+    // quote, the separator or the first free separator is coded byte by
+    // byte, which also finds out what it is to a reader. Writes up to
+    // Overrun bytes beyond the text's end.
     template <std::size_t N>
-    MGX_INLINE char* Put(char* Out, const TShortString<N>& Text,
+    MGX_INLINE char* Put(char* Out, const unsigned char* Field,
                          std::uint8_t& Flags) const noexcept {
         static_assert(N >= 16 && N <= 32, "two blocks cover the storage");
-        const std::string_view Bytes = Text.Text();
+        const char* const Storage = reinterpret_cast<const char*>(Field + 1);
+        const std::size_t Size = std::min<std::size_t>(Field[0], N);
 #ifdef MGX_BYTE_BLOCKS
-        const TByteBlock First = LoadBlock(Text.Storage.data());
-        const TByteBlock Last = LoadBlock(Text.Storage.data() + N - 16);
+        const TByteBlock First = LoadBlock(Storage);
+        const TByteBlock Last = LoadBlock(Storage + N - 16);
         // Last's place I holds byte N - 16 + I; its bits move up to there.
-        const std::uint32_t InText = (std::uint32_t{1} << Bytes.size()) - 1;
+        const std::uint32_t InText = (std::uint32_t{1} << Size) - 1;
         const auto BytesWhere = [&](auto Test) {
             return (BitsOf(Test(First)) | BitsOf(Test(Last)) << (N - 16)) & InText;
         };
@@ -235,21 +238,19 @@ public:
         if (Marked == 0) {
             std::memcpy(Out, &First, sizeof First);
             std::memcpy(Out + N - 16, &Last, sizeof Last);
-            return Out + Bytes.size();
+            return Out + Size;
         }
         const std::uint32_t Wide = BytesWhere([](TByteBlock Block) { return Block < 0; });
-        // A wide separator hides among the wide bytes.
-        if ((Marked & ~Wide) == 0 && !FSeparatorWide) {
-            std::memcpy(Out, &First, sizeof First);
-            std::memcpy(Out + N - 16, &Last, sizeof Last);
-            return FUtf8 ? PutRuns(Out, Text, Wide) : Out + Bytes.size();
-        }
+        // A wide separator hides among the wide bytes. In Windows-1252 no
+        // wide byte is marked: a text gets here with a wide separator only.
+        if (FUtf8 && (Marked & ~Wide) == 0 && !FSeparatorWide)
+            return PutRuns(Out, Storage, Size, Wide);
 #endif
         char* const Start = Out;
-        std::uint8_t Field = 0;
-        Out = PutBytes(Out, Bytes.data(), Bytes.size(), Field);
-        Flags |= Field;
-        return Field & (bfSplits | bfQuote) ? Enclose(Start, Out) : Out;
+        std::uint8_t TextFlags = 0;
+        Out = PutBytes(Out, Storage, Size, TextFlags);
+        Flags |= TextFlags;
+        return TextFlags & (bfSplits | bfQuote) ? Enclose(Start, Out) : Out;
     }
 
     char* PutSeparator(char* Out) const noexcept {
@@ -302,27 +303,28 @@ private:
 #ifdef MGX_BYTE_BLOCKS
     // Puts a text that no reader splits, with a bit in Wide for each of its
     // wide bytes: the run of bytes up to each wide byte is copied as one
-    // block of 32 bytes (a run is shorter), then the wide byte's code, then
-    // the last run. The blocks are read from a copy of the storage with room
-    // behind it.
-    template <std::size_t N>
-    char* PutRuns(char* Out, const TShortString<N>& Text, std::uint32_t Wide) const noexcept {
-        static_assert(N < Overrun, "a run fits one block");
-        std::array<char, N + Overrun> Source{};
-        std::memcpy(Source.data(), Text.Storage.data(), N);
+    // block of Overrun bytes (a run is shorter), then the wide byte's code,
+    // then the last run. The blocks are read straight from the reader's
+    // block, which has room behind the record: a copy of the text would
+    // have to be read back right after it was written, in pieces that do
+    // not match its writes, which costs the processor more than the rest.
+    char* PutRuns(char* Out, const char* Storage, std::size_t Size,
+                  std::uint32_t Wide) const noexcept {
+        static_assert(Overrun <= TMemberFileReader::ReadAhead,
+                      "a run's block lies in the reader's");
         std::size_t Run = 0; // where the next run starts
         do {
             const auto At = static_cast<std::size_t>(std::countr_zero(Wide));
-            std::memcpy(Out, Source.data() + Run, Overrun);
+            std::memcpy(Out, Storage + Run, Overrun);
             Out += At - Run;
-            const TByteCode& Code = FCodes[static_cast<unsigned char>(Source[At])];
+            const TByteCode& Code = FCodes[static_cast<unsigned char>(Storage[At])];
             std::memcpy(Out, Code.Bytes.data(), Code.Bytes.size());
             Out += Code.Length;
             Run = At + 1;
             Wide &= Wide - 1;
         } while (Wide != 0);
-        std::memcpy(Out, Source.data() + Run, Overrun);
-        return Out + (Text.Text().size() - Run);
+        std::memcpy(Out, Storage + Run, Overrun);
+        return Out + (Size - Run);
     }
 #endif
 
@@ -433,6 +435,13 @@ struct TLineEnds {
             Rate = std::min<std::size_t>(Member.Beitragssatz, RateCount);
         return Ends[2 * Rate + (Member.Bezahlt != 0)];
     }
+    // The same for a record as it lies in the reader's block.
+    template <typename TRecord> const TLineEnd& Of(const unsigned char* Member) const noexcept {
+        std::size_t Rate = 0;
+        if constexpr (std::is_same_v<TRecord, TMemberRecordMGB>)
+            Rate = std::min<std::size_t>(Member[TRecord::BeitragssatzOffset], RateCount);
+        return Ends[2 * Rate + (Member[TRecord::BezahltOffset] != 0)];
+    }
 };
 
 // Writes the members' lines; answers what their fields were to a reader,
@@ -440,22 +449,27 @@ struct TLineEnds {
 template <typename TRecord>
 std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target,
                           const TLineCoder& Coder, const TLineEnds& Ends, TExportReport* Report) {
+    using TName = typename TRecord::TName;
+    using TFree = typename TRecord::TFree;
+    constexpr std::size_t NameStorage = TName::Capacity, FreeStorage = TFree::Capacity;
+    const MemberFormat Format = std::is_same_v<TRecord, TMemberRecordMGB> ? mfMGB : mfMGL;
     // Quoted, no reader takes a field apart.
     const std::uint8_t Misreads = Coder.Quoted() ? 0 : bfSplits;
     std::uint8_t Seen = 0;
-    TRecord Member;
     while (!Source.AtEnd()) {
-        Source.ReadRecord(Member);
+        // The texts are put from where the record lies in the reader's
+        // block: a copy of every record would be an export's fifth.
+        const unsigned char* const Member = Source.ReadRecordInPlace(Format);
         char* Out = Target.Reserve(LongestLine);
         std::uint8_t Flags = 0;
-        Out = Coder.Put(Out, Member.Nachname, Flags);
-        Out = Coder.Put(Coder.PutSeparator(Out), Member.Vorname, Flags);
-        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free1, Flags);
-        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free2, Flags);
-        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free3, Flags);
-        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free4, Flags);
-        Out = Coder.Put(Coder.PutSeparator(Out), Member.Free5, Flags);
-        Out = Coder.Put(Out, Ends.Of(Member), Flags);
+        Out = Coder.Put<NameStorage>(Out, Member + TRecord::NachnameOffset, Flags);
+        Out =
+            Coder.Put<NameStorage>(Coder.PutSeparator(Out), Member + TRecord::VornameOffset, Flags);
+        for (const std::size_t Offset :
+             {TRecord::Free1Offset, TRecord::Free2Offset, TRecord::Free3Offset,
+              TRecord::Free4Offset, TRecord::Free5Offset})
+            Out = Coder.Put<FreeStorage>(Coder.PutSeparator(Out), Member + Offset, Flags);
+        Out = Coder.Put(Out, Ends.Of<TRecord>(Member), Flags);
         Target.Commit(Out);
         Seen |= Flags;
         // The one place where members and misread members are counted.

@@ -56,7 +56,8 @@ void TMemberFileReader::Open(const std::string& FileName, MemberFormat Format) {
     FSize = Info.Size;
     // A small file needs no more than itself and the byte whose read finds
     // its end; the reads are the same as with a whole block.
-    FBuffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, FSize + 1)));
+    FBuffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, FSize + 1)) +
+                   ReadAhead);
     FBufferStart = FBufferEnd = 0;
     FPendingError = 0;
 }
@@ -66,9 +67,10 @@ void TMemberFileReader::Refill() {
     std::memmove(FBuffer.data(), FBuffer.data() + FBufferStart, Left);
     FBufferStart = 0;
     FBufferEnd = Left;
-    while (FBufferEnd < FBuffer.size()) {
+    const std::size_t Room = FBuffer.size() - ReadAhead;
+    while (FBufferEnd < Room) {
         const std::ptrdiff_t Count =
-            fsys::Read(FFile.Handle(), FBuffer.data() + FBufferEnd, FBuffer.size() - FBufferEnd);
+            fsys::Read(FFile.Handle(), FBuffer.data() + FBufferEnd, Room - FBufferEnd);
         if (Count < 0) {
             if (errno == EINTR)
                 continue;

@@ -92,6 +92,13 @@ public:
     bool AtEnd() const noexcept { return FPosition >= FSize; }
     void ReadRecord(TMemberRecordMGL& Record);
     void ReadRecord(TMemberRecordMGB& Record);
+    // The next record where it lies in the reader's block, for a caller that
+    // looks at its fields in place instead of copying them out: valid until
+    // the next read. ReadAhead bytes behind it can be read too (what they
+    // hold is no concern of the caller's), so that a field may be copied in
+    // whole blocks.
+    static constexpr std::size_t ReadAhead = 32;
+    const unsigned char* ReadRecordInPlace(MemberFormat Format) { return NextRecord(Format); }
     void Close();
 
     TFileIdentity Identity() const noexcept { return FIdentity; }
