@@ -116,6 +116,7 @@ void TMemberFileReader::ReadRecord(TMemberRecordMGB& Record) {
 void TMemberFileReader::Close() {
     FBuffer.clear();
     FBuffer.shrink_to_fit();
+    FBufferStart = FBufferEnd = 0;
     const int Pending = FPendingError;
     FPendingError = 0;
     FFile.Close();

@@ -98,7 +98,16 @@ public:
     // hold is no concern of the caller's), so that a field may be copied in
     // whole blocks.
     static constexpr std::size_t ReadAhead = 32;
-    const unsigned char* ReadRecordInPlace(MemberFormat Format) { return NextRecord(Format); }
+    const unsigned char* ReadRecordInPlace(MemberFormat Format) {
+        // Most records lie whole in the block: those cost no call.
+        const std::size_t Size = RecordSizeOf(Format);
+        if (Format != FFormat || FBufferEnd - FBufferStart < Size)
+            return NextRecord(Format);
+        const unsigned char* Record = FBuffer.data() + FBufferStart;
+        FBufferStart += Size;
+        FPosition += Size;
+        return Record;
+    }
     void Close();
 
     TFileIdentity Identity() const noexcept { return FIdentity; }
