@@ -465,10 +465,13 @@ std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target,
         Out = Coder.Put<NameStorage>(Out, Member + TRecord::NachnameOffset, Flags);
         Out =
             Coder.Put<NameStorage>(Coder.PutSeparator(Out), Member + TRecord::VornameOffset, Flags);
-        for (const std::size_t Offset :
-             {TRecord::Free1Offset, TRecord::Free2Offset, TRecord::Free3Offset,
-              TRecord::Free4Offset, TRecord::Free5Offset})
-            Out = Coder.Put<FreeStorage>(Coder.PutSeparator(Out), Member + Offset, Flags);
+        // Written out, not looped over: each column keeps its own copy of
+        // the code (see MGX_INLINE).
+        Out = Coder.Put<FreeStorage>(Coder.PutSeparator(Out), Member + TRecord::Free1Offset, Flags);
+        Out = Coder.Put<FreeStorage>(Coder.PutSeparator(Out), Member + TRecord::Free2Offset, Flags);
+        Out = Coder.Put<FreeStorage>(Coder.PutSeparator(Out), Member + TRecord::Free3Offset, Flags);
+        Out = Coder.Put<FreeStorage>(Coder.PutSeparator(Out), Member + TRecord::Free4Offset, Flags);
+        Out = Coder.Put<FreeStorage>(Coder.PutSeparator(Out), Member + TRecord::Free5Offset, Flags);
         Out = Coder.Put(Out, Ends.Of<TRecord>(Member), Flags);
         Target.Commit(Out);
         Seen |= Flags;
