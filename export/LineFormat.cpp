@@ -235,16 +235,22 @@ public:
             return ((Block ^ FFlip) < FBelow) | (Block == FSeparatorBlock) |
                    (Block == FFirstFreeBlock);
         });
-        if (Marked == 0) {
+        if (FUtf8) {
+            // Whether a text holds an umlaut is past guessing for the
+            // processor, and each wrong guess costs as much as the text: a
+            // text with no wide byte or one takes the same road (the
+            // separator's test comes first, it is the same for every text).
+            const std::uint32_t Wide = BytesWhere([](TByteBlock Block) { return Block < 0; });
+            // A wide separator hides among the wide bytes.
+            if ((Marked & ~Wide) == 0 && (!FSeparatorWide || Wide == 0))
+                return (Wide & (Wide - 1)) == 0 ? PutOneRun(Out, Storage, Size, Wide)
+                                                : PutRuns(Out, Storage, Size, Wide);
+        } else if (Marked == 0) {
+            // In Windows-1252 a wide byte is copied like any other.
             std::memcpy(Out, &First, sizeof First);
             std::memcpy(Out + N - 16, &Last, sizeof Last);
             return Out + Size;
         }
-        const std::uint32_t Wide = BytesWhere([](TByteBlock Block) { return Block < 0; });
-        // A wide separator hides among the wide bytes. In Windows-1252 no
-        // wide byte is marked: a text gets here with a wide separator only.
-        if (FUtf8 && (Marked & ~Wide) == 0 && !FSeparatorWide)
-            return PutRuns(Out, Storage, Size, Wide);
 #endif
         char* const Start = Out;
         std::uint8_t TextFlags = 0;
@@ -301,6 +307,22 @@ private:
     }
 
 #ifdef MGX_BYTE_BLOCKS
+    // A text that no reader splits with one wide byte at most, put without
+    // a branch that depends on the text. Without a wide byte, the text's end
+    // stands in for its place, and what is put there counts for nothing.
+    char* PutOneRun(char* Out, const char* Storage, std::size_t Size,
+                    std::uint32_t Wide) const noexcept {
+        const auto At = static_cast<std::size_t>(std::countr_zero(Wide | std::uint32_t{1} << Size));
+        const std::size_t Skip = Wide != 0;
+        std::memcpy(Out, Storage, Overrun);
+        Out += At;
+        const TByteCode& Code = FCodes[static_cast<unsigned char>(Storage[At])];
+        std::memcpy(Out, Code.Bytes.data(), Code.Bytes.size());
+        Out += Code.Length & -Skip;
+        std::memcpy(Out, Storage + At + Skip, Overrun);
+        return Out + (Size - At - Skip);
+    }
+
     // Puts a text that no reader splits, with a bit in Wide for each of its
     // wide bytes: the run of bytes up to each wide byte is copied as one
     // block of Overrun bytes (a run is shorter), then the wide byte's code,
