@@ -182,9 +182,10 @@ TEST(Workbook, NamesEndingInXlsxInAnyCase) {
 const std::vector<TRate> Rates = {{2500, W("Fördermitglied")}, {9000, "Familie"}, {7, "Kind"}};
 
 std::string ExportedSheet(const TTempDir& Dir, const std::vector<TMember>& Members,
-                          MemberFormat Format, TExportOptions O, const std::string& Target) {
+                          MemberFormat Format, TExportOptions O, const std::string& Target,
+                          std::string_view Junk = "#") {
     const std::string Source = Dir / (Format == mfMGB ? "M.MGB" : "M.MGL");
-    WriteBytes(Source, MemberFileBytes(Members, Format));
+    WriteBytes(Source, MemberFileBytes(Members, Format, Junk));
     WriteBytes(Dir / "M.BTR", RateFileBytes(Rates));
     O.SourceFileName = Source;
     O.TargetFileName = Dir / Target;
@@ -242,6 +243,68 @@ TEST(Workbook, AwkwardTextsBecomeTheirCells) {
         EXPECT_EQ(Rows(Sheet), "<row r=\"1\">" + C.Cell + "<c/><c/><c/><c/><c/><c/></row>")
             << C.Field;
     }
+}
+
+// A text's cell as the format wants it, worked out byte by byte, for texts
+// without an underscore that could start an escape.
+std::string CellOf(const std::string& Field) {
+    if (Field.empty())
+        return "<c/>";
+    const auto Space = [](char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; };
+    std::string Cell = Space(Field.front()) || Space(Field.back())
+                           ? "<c t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                           : "<c t=\"inlineStr\"><is><t>";
+    for (const char C : Field) {
+        const auto Byte = static_cast<unsigned char>(C);
+        constexpr char Hex[] = "0123456789ABCDEF";
+        if (C == '\r')
+            Cell += "&#13;";
+        else if (Byte < 0x20 && C != '\t' && C != '\n')
+            Cell += std::string("_x00") + Hex[Byte >> 4] + Hex[Byte & 15] + "_";
+        else if (C == '<')
+            Cell += "&lt;";
+        else if (C == '>')
+            Cell += "&gt;";
+        else if (C == '&')
+            Cell += "&amp;";
+        else
+            Cell += Cp1252ToUtf8(std::string(1, C));
+    }
+    return Cell + "</t></is></c>";
+}
+
+// Every byte at the places where a text's first and last 16 bytes begin,
+// meet and end, in texts of both storage sizes, with awkward bytes in the
+// storage behind the text: each text becomes its cell, and the rows have
+// the sizes the first pass measured (or the export fails).
+TEST(Workbook, EveryByteAtTheEdgesOfTheBlocks) {
+    struct TPlace {
+        std::size_t Length, At;
+    };
+    const TPlace Names[] = {{1, 0}, {16, 15}, {17, 16}, {20, 0}, {20, 4}, {20, 19}, {5, 4}};
+    const TPlace Frees[] = {{25, 0}, {25, 8}, {25, 9}, {25, 15}, {25, 16}, {25, 24}, {10, 9}};
+    static_assert(std::size(Names) == std::size(Frees));
+    std::vector<TMember> Members;
+    for (int Byte = 0; Byte < 256; ++Byte)
+        for (std::size_t I = 0; I < std::size(Names); ++I) {
+            const auto Probe = [&](TPlace Place) {
+                std::string Text(Place.Length, 'a');
+                Text[Place.At] = static_cast<char>(Byte);
+                return Text;
+            };
+            Members.push_back({Probe(Names[I]), "", Probe(Frees[I]), W("äöü"), "", "", "", 0, 0});
+        }
+    TTempDir Dir;
+    const std::string Sheet = ExportedSheet(Dir, Members, mfMGL, {}, "m.xlsx", "<\x01\x80_ ");
+    std::string Left = Rows(Sheet);
+    for (std::size_t I = 0; I < Members.size(); ++I) {
+        const TMember& M = Members[I];
+        const std::string Row = "<row r=\"" + std::to_string(I + 1) + "\">" + CellOf(M.Nachname) +
+                                "<c/>" + CellOf(M.Free1) + CellOf(M.Free2) + "<c/><c/><c/></row>";
+        ASSERT_EQ(Left.substr(0, Row.size()), Row) << "byte " << I / std::size(Names);
+        Left.erase(0, Row.size());
+    }
+    EXPECT_EQ(Left, "");
 }
 
 TEST(Workbook, HeaderRateAmountAndPaidColumns) {
