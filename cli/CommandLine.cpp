@@ -61,7 +61,7 @@ std::string BadOption(int Opt, char* argv[]) {
         for (const option* O = LongOptions; O->name; ++O)
             if (O->val == optopt && std::string_view(O->name).starts_with(Name.substr(2)))
                 LongOne = true;
-    const std::string Typed = LongOne ? Name : "-" + std::string(1, static_cast<char>(optopt));
+    const std::string Typed = LongOne ? Name : std::string{'-', static_cast<char>(optopt)};
     if (Opt == ':')
         return "Der Schalter \"" + Typed + "\" braucht einen Wert.";
     if (!LongOne)

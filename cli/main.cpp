@@ -58,7 +58,7 @@ void NoteMisreadMembers(const TMessages& Messages, const TExportReport& Report) 
         (Count == 1 ? "seine Zeile wird" : "ihre Zeilen werden") +
         " beim Einlesen in andere Spalten oder Zeilen zerlegt. --csv setzt solche Felder in "
         "Anführungszeichen." +
-        (Report.SuggestedSeparator ? " " + SuggestedSeparatorText(Report) : ""));
+        (Report.SuggestedSeparator ? std::string(" ").append(SuggestedSeparatorText(Report)) : ""));
 }
 
 // An .MGB export with rate columns that found no rate file: the window

@@ -8,7 +8,7 @@ std::string Named(std::string_view Separator) {
         return "Tabulator";
     if (Separator == " ")
         return "Leerzeichen";
-    return "\"" + std::string(Separator) + "\"";
+    return std::string("\"").append(Separator).append("\"");
 }
 
 } // namespace
@@ -38,7 +38,7 @@ std::string SplitRowsWarning(const TExportReport& Report, std::string_view Separ
     Text += Count == 1 ? ": Eine Tabellenkalkulation zerlegt seine Zeile falsch."
                        : ": Eine Tabellenkalkulation zerlegt ihre Zeilen falsch.";
     if (Report.SeparatorInField && Report.SuggestedSeparator)
-        Text += " " + SuggestedSeparatorText(Report) + " Nehmen Sie " +
+        Text += std::string(" ").append(SuggestedSeparatorText(Report)) + " Nehmen Sie " +
                 (*Report.SuggestedSeparator == '\t' ? "ihn" : "dieses Zeichen") +
                 " als Trennzeichen und exportieren Sie noch einmal.";
     else if (Report.SeparatorInField)
