@@ -134,18 +134,29 @@ inline TByteBlock RarePlaces(TByteBlock Block) noexcept {
 }
 #endif
 
+// A member's text where its record lies in the reader's block: the length
+// byte at At, then N bytes of storage. The reader's ReadAhead bytes behind
+// the record can be read too, so the storage is read in whole blocks.
+template <std::size_t N> struct TTextAt {
+    static constexpr std::size_t Capacity = N;
+    const unsigned char* At;
+
+    const char* Storage() const noexcept { return reinterpret_cast<const char*>(At + 1); }
+    // A length byte beyond the capacity is clipped, as the reader does.
+    std::string_view Text() const noexcept { return {Storage(), std::min<std::size_t>(At[0], N)}; }
+};
+
 // The bits of a member's text, found for its whole storage at once: two
-// blocks of 16 bytes, the first and the last, cover it.
-template <std::size_t N> MGX_INLINE TTextBits BitsOf(const TShortString<N>& Field) noexcept {
+// blocks of 16 bytes cover it.
+template <std::size_t N> MGX_INLINE TTextBits BitsOf(TTextAt<N> Field) noexcept {
     static_assert(N >= 16 && N <= 32, "two blocks cover the storage");
     const std::string_view Text = Field.Text();
 #ifdef MGX_BYTE_BLOCKS
     const std::uint32_t InText = (std::uint32_t{1} << Text.size()) - 1;
-    const TByteBlock First = LoadBlock(Field.Storage.data());
-    const TByteBlock Last = LoadBlock(Field.Storage.data() + N - 16);
-    // Last's place I holds byte N - 16 + I; its bits move up to there.
+    const TByteBlock First = LoadBlock(Field.Storage());
+    const TByteBlock Second = LoadBlock(Field.Storage() + 16);
     const auto Where = [&](auto Test) {
-        return (BitsOf(Test(First)) | BitsOf(Test(Last)) << (N - 16)) & InText;
+        return (BitsOf(Test(First)) | BitsOf(Test(Second)) << 16) & InText;
     };
     return {Where(RarePlaces), Where([](TByteBlock Block) { return Block < EveryPlace(0); })};
 #else
@@ -211,8 +222,7 @@ public:
     // The same for a member's text. Most texts hold no rare byte and are
     // copied: whole when they hold no wide byte either, else run by run
     // between the wide bytes. Writes up to RunCopy bytes beyond the cell.
-    template <std::size_t N>
-    MGX_INLINE char* PutText(char* Out, const TShortString<N>& Field) const noexcept {
+    template <std::size_t N> MGX_INLINE char* PutText(char* Out, TTextAt<N> Field) const noexcept {
         const std::string_view Text = Field.Text();
         if (Text.empty())
             return Put(Out, EmptyCell);
@@ -225,8 +235,7 @@ public:
     }
 
     // The bytes PutText writes for the cell, without writing them.
-    template <std::size_t N>
-    MGX_INLINE std::size_t TextLength(const TShortString<N>& Field) const noexcept {
+    template <std::size_t N> MGX_INLINE std::size_t TextLength(TTextAt<N> Field) const noexcept {
         const std::string_view Text = Field.Text();
         if (Text.empty())
             return EmptyCell.size();
@@ -253,27 +262,24 @@ private:
     // A text without rare or wide bytes, as the two blocks that cover its
     // storage.
     template <std::size_t N>
-    MGX_INLINE static char* PutWhole(char* Out, const TShortString<N>& Field) noexcept {
-        static_assert(N >= 16 && N <= RunCopy);
-        std::memcpy(Out, Field.Storage.data(), 16);
-        std::memcpy(Out + N - 16, Field.Storage.data() + N - 16, 16);
+    MGX_INLINE static char* PutWhole(char* Out, TTextAt<N> Field) noexcept {
+        static_assert(N <= RunCopy);
+        std::memcpy(Out, Field.Storage(), RunCopy);
         return Out + Field.Text().size();
     }
 
     // A text without rare bytes, with a bit in Wide for each of its wide
     // bytes: the run of bytes up to each is copied as one piece of RunCopy
     // bytes (a run is shorter), then the wide byte's two bytes of UTF-8,
-    // then the last run. The pieces are read from a copy of the storage
-    // with room behind it.
+    // then the last run.
     template <std::size_t N>
-    static char* PutRuns(char* Out, const TShortString<N>& Field, std::uint32_t Wide) noexcept {
+    static char* PutRuns(char* Out, TTextAt<N> Field, std::uint32_t Wide) noexcept {
         static_assert(N <= RunCopy, "a run fits one piece");
-        std::array<char, N + RunCopy> Source{};
-        std::memcpy(Source.data(), Field.Storage.data(), N);
+        const char* const Source = Field.Storage();
         std::size_t Run = 0; // where the next run starts
         do {
             const auto At = static_cast<std::size_t>(std::countr_zero(Wide));
-            std::memcpy(Out, Source.data() + Run, RunCopy);
+            std::memcpy(Out, Source + Run, RunCopy);
             Out += At - Run;
             // 0xA0 to 0xFF are the code points of the same number.
             const auto Byte = static_cast<unsigned char>(Source[At]);
@@ -283,7 +289,7 @@ private:
             Run = At + 1;
             Wide &= Wide - 1;
         } while (Wide != 0);
-        std::memcpy(Out, Source.data() + Run, RunCopy);
+        std::memcpy(Out, Source + Run, RunCopy);
         return Out + (Field.Text().size() - Run);
     }
 
@@ -461,18 +467,20 @@ public:
             }
     }
 
-    // One member's row, opened by Opener.
+    // One member's row, opened by Opener, from its record in the reader's
+    // block.
     template <typename TRecord>
-    MGX_INLINE char* Put(char* Out, const TRecord& Member, TRowOpener& Opener) const noexcept {
+    MGX_INLINE char* Put(char* Out, const unsigned char* Member,
+                         TRowOpener& Opener) const noexcept {
         Out = Opener.Put(Out);
-        Out = FCoder.PutText(Out, Member.Nachname);
-        Out = FCoder.PutText(Out, Member.Vorname);
-        Out = FCoder.PutText(Out, Member.Free1);
-        Out = FCoder.PutText(Out, Member.Free2);
-        Out = FCoder.PutText(Out, Member.Free3);
-        Out = FCoder.PutText(Out, Member.Free4);
-        Out = FCoder.PutText(Out, Member.Free5);
-        const TRowEnd& End = FEnds[EndIndex(Member)];
+        Out = FCoder.PutText(Out, Name(Member + TRecord::NachnameOffset));
+        Out = FCoder.PutText(Out, Name(Member + TRecord::VornameOffset));
+        Out = FCoder.PutText(Out, Free(Member + TRecord::Free1Offset));
+        Out = FCoder.PutText(Out, Free(Member + TRecord::Free2Offset));
+        Out = FCoder.PutText(Out, Free(Member + TRecord::Free3Offset));
+        Out = FCoder.PutText(Out, Free(Member + TRecord::Free4Offset));
+        Out = FCoder.PutText(Out, Free(Member + TRecord::Free5Offset));
+        const TRowEnd& End = FEnds[EndIndex<TRecord>(Member)];
         std::memcpy(Out, End.Bytes.data(), EndCopy);
         if (End.Length > EndCopy)
             std::memcpy(Out + EndCopy, End.Bytes.data() + EndCopy, End.Length - EndCopy);
@@ -483,32 +491,39 @@ public:
     // writing them. Notes the texts' lengths in Plan's widths and the rate
     // used in RatesUsed.
     template <typename TRecord>
-    MGX_INLINE std::size_t Length(const TRecord& Member, TSheetPlan& Plan,
+    MGX_INLINE std::size_t Length(const unsigned char* Member, TSheetPlan& Plan,
                                   std::uint32_t& RatesUsed) const noexcept {
-        RatesUsed |= std::uint32_t{1} << RateOf(Member);
-        return RowOpen.size() + RowOpenEnd.size() + FieldLength(Member.Nachname, Plan.Widths[0]) +
-               FieldLength(Member.Vorname, Plan.Widths[1]) +
-               FieldLength(Member.Free1, Plan.Widths[2]) +
-               FieldLength(Member.Free2, Plan.Widths[3]) +
-               FieldLength(Member.Free3, Plan.Widths[4]) +
-               FieldLength(Member.Free4, Plan.Widths[5]) +
-               FieldLength(Member.Free5, Plan.Widths[6]) + FEnds[EndIndex(Member)].Length;
+        RatesUsed |= std::uint32_t{1} << RateOf<TRecord>(Member);
+        return RowOpen.size() + RowOpenEnd.size() +
+               FieldLength(Name(Member + TRecord::NachnameOffset), Plan.Widths[0]) +
+               FieldLength(Name(Member + TRecord::VornameOffset), Plan.Widths[1]) +
+               FieldLength(Free(Member + TRecord::Free1Offset), Plan.Widths[2]) +
+               FieldLength(Free(Member + TRecord::Free2Offset), Plan.Widths[3]) +
+               FieldLength(Free(Member + TRecord::Free3Offset), Plan.Widths[4]) +
+               FieldLength(Free(Member + TRecord::Free4Offset), Plan.Widths[5]) +
+               FieldLength(Free(Member + TRecord::Free5Offset), Plan.Widths[6]) +
+               FEnds[EndIndex<TRecord>(Member)].Length;
     }
 
 private:
-    template <typename TRecord> static std::size_t RateOf(const TRecord& Member) noexcept {
+    using TName = TTextAt<TMemberRecordMGL::TName::Capacity>;
+    using TFree = TTextAt<TMemberRecordMGL::TFree::Capacity>;
+
+    static TName Name(const unsigned char* At) noexcept { return {At}; }
+    static TFree Free(const unsigned char* At) noexcept { return {At}; }
+
+    template <typename TRecord> static std::size_t RateOf(const unsigned char* Member) noexcept {
         if constexpr (std::is_same_v<TRecord, TMemberRecordMGB>)
-            return std::min<std::size_t>(Member.Beitragssatz, RateCount);
+            return std::min<std::size_t>(Member[TRecord::BeitragssatzOffset], RateCount);
         return 0;
     }
 
-    template <typename TRecord> static std::size_t EndIndex(const TRecord& Member) noexcept {
-        return 2 * RateOf(Member) + (Member.Bezahlt != 0);
+    template <typename TRecord> static std::size_t EndIndex(const unsigned char* Member) noexcept {
+        return 2 * RateOf<TRecord>(Member) + (Member[TRecord::BezahltOffset] != 0);
     }
 
     template <std::size_t N>
-    MGX_INLINE std::size_t FieldLength(const TShortString<N>& Field,
-                                       std::uint32_t& Width) const noexcept {
+    MGX_INLINE std::size_t FieldLength(TTextAt<N> Field, std::uint32_t& Width) const noexcept {
         Width = std::max(Width, static_cast<std::uint32_t>(Field.Text().size()));
         return FCoder.TextLength(Field);
     }
@@ -517,6 +532,12 @@ private:
     std::array<TRowEnd, 2 * (RateCount + 1)> FEnds;
 };
 static_assert(RateCount + 1 <= 32, "the rates used fit one mask");
+// The texts are read in whole pieces from where the record lies: the last
+// text's last piece ends within what the reader lets be read behind it.
+static_assert(TMemberRecordMGL::Free5Offset + 1 + TMemberRecordMGL::TFree::Capacity +
+                      TSheetCoder::RunCopy <=
+                  TMemberRecordMGL::RecordSize + TMemberFileReader::ReadAhead,
+              "a text's pieces stay within the reader's block");
 
 // The header row's names, in column order.
 std::vector<std::string_view> ColumnNames(const TSheetColumns& Columns) {
@@ -567,15 +588,16 @@ void PlanRows(TMemberFileReader& Source, const TSheetColumns& Columns, const TRa
     const TRowWriter Rows(Columns, Rates);
     std::uint32_t RatesUsed = 0;
     const std::uint64_t Limit = SheetMemberLimit(Columns.FieldNames);
-    TRecord Member;
+    const MemberFormat Format = std::is_same_v<TRecord, TMemberRecordMGB> ? mfMGB : mfMGL;
     while (!Source.AtEnd()) {
         if (Plan.Members % CancelEvery == 0 && Cancelled && Cancelled())
             throw EInOutError(ioCancelled, CancelledText);
-        Source.ReadRecord(Member);
+        // Looked at where it lies in the reader's block, not copied out.
+        const unsigned char* const Member = Source.ReadRecordInPlace(Format);
         if (++Plan.Members > Limit)
             throw EInOutError(
                 EFBIG, SheetTooSmallText(Source.Size() / TRecord::RecordSize, Columns.FieldNames));
-        Plan.RowBytes += Rows.Length(Member, Plan, RatesUsed);
+        Plan.RowBytes += Rows.Length<TRecord>(Member, Plan, RatesUsed);
     }
     const std::uint64_t FirstRow = Columns.FieldNames ? 2 : 1;
     Plan.RowBytes += RowNumberDigits(FirstRow, FirstRow + Plan.Members - 1);
@@ -729,7 +751,7 @@ std::uint32_t WriteRows(TMemberFileReader& Source, TTextFileWriter& Target,
     const TRowWriter Rows(Columns, Rates);
     TRowOpener Opener(Columns.FieldNames ? 2 : 1);
     std::uint64_t Members = 0, Bytes = 0;
-    TRecord Member;
+    const MemberFormat Format = std::is_same_v<TRecord, TMemberRecordMGB> ? mfMGB : mfMGL;
     while (!Source.AtEnd()) {
         // As many rows as surely fit the room at once: the checksum then
         // runs over kilobytes, not over single rows.
@@ -737,11 +759,11 @@ std::uint32_t WriteRows(TMemberFileReader& Source, TTextFileWriter& Target,
         char* const Last = Start + (BatchRoom - RowRoom); // where a row may still start
         char* Out = Start;
         do {
-            Source.ReadRecord(Member);
+            const unsigned char* const Member = Source.ReadRecordInPlace(Format);
             // The header promised Plan's rows; more make a broken archive.
             if (++Members > Plan.Members)
                 throw EInOutError(EIO, MemberFileChangedText);
-            Out = Rows.Put(Out, Member, Opener);
+            Out = Rows.Put<TRecord>(Out, Member, Opener);
         } while (Out <= Last && !Source.AtEnd());
         Crc = Crc32(Crc, Start, static_cast<std::size_t>(Out - Start));
         Bytes += static_cast<std::uint64_t>(Out - Start);
