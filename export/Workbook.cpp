@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // Texts are looked at 16 bytes at a time, a few instructions for a whole
@@ -132,45 +133,91 @@ inline TByteBlock RarePlaces(TByteBlock Block) noexcept {
            ((Block | EveryPlace(2)) == EveryPlace('>')) | (Block == EveryPlace('&')) |
            (Block == EveryPlace('_'));
 }
+#else
+// Whether a byte is rare, for the byte-by-byte road.
+constexpr bool IsRare(unsigned char Byte) noexcept {
+    return (Byte & 0x7F) < 0x20 || Byte == '<' || Byte == '>' || Byte == '&' || Byte == '_';
+}
 #endif
 
+// The rare and wide bytes of a whole record where it lies in the reader's
+// block, one bit per byte: bit I of a word W for byte 64 W + I. A record is
+// looked at in blocks of 16 bytes from its start, the last one reaching
+// into what the reader lets be read behind it; every text's bits are then
+// taken from these, so no byte is looked at twice.
+struct TRecordBits {
+    std::array<std::uint64_t, 3> Rare{}, Wide{};
+};
+
+#ifdef MGX_BYTE_BLOCKS
+template <std::size_t I>
+MGX_INLINE void AddBlock(TRecordBits& Bits, const unsigned char* Record) noexcept {
+    const TByteBlock Block = LoadBlock(reinterpret_cast<const char*>(Record) + 16 * I);
+    Bits.Rare[I / 4] |= std::uint64_t{BitsOf(RarePlaces(Block))} << 16 * (I % 4);
+    Bits.Wide[I / 4] |= std::uint64_t{BitsOf(Block < EveryPlace(0))} << 16 * (I % 4);
+}
+
+template <std::size_t... I>
+MGX_INLINE TRecordBits RecordBits(const unsigned char* Record, std::index_sequence<I...>) noexcept {
+    TRecordBits Bits;
+    (AddBlock<I>(Bits, Record), ...);
+    return Bits;
+}
+#endif
+
+template <typename TRecord>
+MGX_INLINE TRecordBits RecordBitsOf(const unsigned char* Record) noexcept {
+    constexpr std::size_t Size = TRecord::RecordSize;
+    static_assert(Size <= 3 * 64);
+#ifdef MGX_BYTE_BLOCKS
+    constexpr std::size_t Blocks = (Size + 15) / 16;
+    static_assert(16 * Blocks <= Size + TMemberFileReader::ReadAhead);
+    return RecordBits(Record, std::make_index_sequence<Blocks>());
+#else
+    TRecordBits Bits;
+    for (std::size_t I = 0; I < Size; ++I) {
+        const std::uint64_t Bit = std::uint64_t{1} << I % 64;
+        if (IsRare(Record[I]))
+            Bits.Rare[I / 64] |= Bit;
+        if (Record[I] >= 0x80)
+            Bits.Wide[I / 64] |= Bit;
+    }
+    return Bits;
+#endif
+}
+
+// The 32 bits of Words from bit Start on.
+template <std::size_t Start>
+MGX_INLINE std::uint32_t BitsFrom(const std::array<std::uint64_t, 3>& Words) noexcept {
+    static_assert(Start + 32 <= 3 * 64);
+    constexpr std::size_t Word = Start / 64, Shift = Start % 64;
+    std::uint64_t Bits = Words[Word] >> Shift;
+    if constexpr (Shift > 32)
+        Bits |= Words[Word + 1] << (64 - Shift);
+    return static_cast<std::uint32_t>(Bits);
+}
+
 // A member's text where its record lies in the reader's block: the length
-// byte at At, then N bytes of storage. The reader's ReadAhead bytes behind
-// the record can be read too, so the storage is read in whole blocks.
+// byte at At, then N bytes of storage, and the bits of its bytes. The
+// reader's ReadAhead bytes behind the record can be read too, so the
+// storage is read in whole pieces.
 template <std::size_t N> struct TTextAt {
-    static constexpr std::size_t Capacity = N;
     const unsigned char* At;
+    TTextBits Bits;
 
     const char* Storage() const noexcept { return reinterpret_cast<const char*>(At + 1); }
     // A length byte beyond the capacity is clipped, as the reader does.
     std::string_view Text() const noexcept { return {Storage(), std::min<std::size_t>(At[0], N)}; }
 };
 
-// The bits of a member's text, found for its whole storage at once: two
-// blocks of 16 bytes cover it.
-template <std::size_t N> MGX_INLINE TTextBits BitsOf(TTextAt<N> Field) noexcept {
-    static_assert(N >= 16 && N <= 32, "two blocks cover the storage");
-    const std::string_view Text = Field.Text();
-#ifdef MGX_BYTE_BLOCKS
-    const std::uint32_t InText = (std::uint32_t{1} << Text.size()) - 1;
-    const TByteBlock First = LoadBlock(Field.Storage());
-    const TByteBlock Second = LoadBlock(Field.Storage() + 16);
-    const auto Where = [&](auto Test) {
-        return (BitsOf(Test(First)) | BitsOf(Test(Second)) << 16) & InText;
-    };
-    return {Where(RarePlaces), Where([](TByteBlock Block) { return Block < EveryPlace(0); })};
-#else
-    TTextBits Bits;
-    for (std::size_t I = 0; I < Text.size(); ++I) {
-        const auto Byte = static_cast<unsigned char>(Text[I]);
-        const std::uint32_t Bit = std::uint32_t{1} << I;
-        if ((Byte & 0x7F) < 0x20 || Byte == '<' || Byte == '>' || Byte == '&' || Byte == '_')
-            Bits.Rare |= Bit;
-        if (Byte >= 0x80)
-            Bits.Wide |= Bit;
-    }
-    return Bits;
-#endif
+// The text of N bytes of storage at Offset in Record, whose bits are Bits.
+template <std::size_t Offset, std::size_t N>
+MGX_INLINE TTextAt<N> TextAt(const unsigned char* Record, const TRecordBits& Bits) noexcept {
+    static_assert(N <= 32, "a text's bits fit one word");
+    const std::size_t Size = std::min<std::size_t>(Record[Offset], N);
+    const std::uint32_t InText = (std::uint32_t{1} << Size) - 1;
+    return {Record + Offset,
+            {BitsFrom<Offset + 1>(Bits.Rare) & InText, BitsFrom<Offset + 1>(Bits.Wide) & InText}};
 }
 
 // The bits set in Bits. Without a popcnt instruction in the target's
@@ -226,7 +273,7 @@ public:
         const std::string_view Text = Field.Text();
         if (Text.empty())
             return Put(Out, EmptyCell);
-        const TTextBits Bits = BitsOf(Field);
+        const TTextBits Bits = Field.Bits;
         if (Bits.Rare != 0 || Text.front() == ' ' || Text.back() == ' ')
             return PutCoded(Out, Text);
         Out = Put(Out, TextOpen);
@@ -239,7 +286,7 @@ public:
         const std::string_view Text = Field.Text();
         if (Text.empty())
             return EmptyCell.size();
-        const TTextBits Bits = BitsOf(Field);
+        const TTextBits Bits = Field.Bits;
         // White space but the space is rare.
         if (Bits.Rare != 0 || Text.front() == ' ' || Text.back() == ' ')
             return CodedLength(Text);
@@ -472,14 +519,15 @@ public:
     template <typename TRecord>
     MGX_INLINE char* Put(char* Out, const unsigned char* Member,
                          TRowOpener& Opener) const noexcept {
+        const TRecordBits Bits = RecordBitsOf<TRecord>(Member);
         Out = Opener.Put(Out);
-        Out = FCoder.PutText(Out, Name(Member + TRecord::NachnameOffset));
-        Out = FCoder.PutText(Out, Name(Member + TRecord::VornameOffset));
-        Out = FCoder.PutText(Out, Free(Member + TRecord::Free1Offset));
-        Out = FCoder.PutText(Out, Free(Member + TRecord::Free2Offset));
-        Out = FCoder.PutText(Out, Free(Member + TRecord::Free3Offset));
-        Out = FCoder.PutText(Out, Free(Member + TRecord::Free4Offset));
-        Out = FCoder.PutText(Out, Free(Member + TRecord::Free5Offset));
+        Out = FCoder.PutText(Out, TextAt<TRecord::NachnameOffset, NameSize>(Member, Bits));
+        Out = FCoder.PutText(Out, TextAt<TRecord::VornameOffset, NameSize>(Member, Bits));
+        Out = FCoder.PutText(Out, TextAt<TRecord::Free1Offset, FreeSize>(Member, Bits));
+        Out = FCoder.PutText(Out, TextAt<TRecord::Free2Offset, FreeSize>(Member, Bits));
+        Out = FCoder.PutText(Out, TextAt<TRecord::Free3Offset, FreeSize>(Member, Bits));
+        Out = FCoder.PutText(Out, TextAt<TRecord::Free4Offset, FreeSize>(Member, Bits));
+        Out = FCoder.PutText(Out, TextAt<TRecord::Free5Offset, FreeSize>(Member, Bits));
         const TRowEnd& End = FEnds[EndIndex<TRecord>(Member)];
         std::memcpy(Out, End.Bytes.data(), EndCopy);
         if (End.Length > EndCopy)
@@ -493,24 +541,23 @@ public:
     template <typename TRecord>
     MGX_INLINE std::size_t Length(const unsigned char* Member, TSheetPlan& Plan,
                                   std::uint32_t& RatesUsed) const noexcept {
+        const TRecordBits Bits = RecordBitsOf<TRecord>(Member);
         RatesUsed |= std::uint32_t{1} << RateOf<TRecord>(Member);
+        auto& Widths = Plan.Widths;
         return RowOpen.size() + RowOpenEnd.size() +
-               FieldLength(Name(Member + TRecord::NachnameOffset), Plan.Widths[0]) +
-               FieldLength(Name(Member + TRecord::VornameOffset), Plan.Widths[1]) +
-               FieldLength(Free(Member + TRecord::Free1Offset), Plan.Widths[2]) +
-               FieldLength(Free(Member + TRecord::Free2Offset), Plan.Widths[3]) +
-               FieldLength(Free(Member + TRecord::Free3Offset), Plan.Widths[4]) +
-               FieldLength(Free(Member + TRecord::Free4Offset), Plan.Widths[5]) +
-               FieldLength(Free(Member + TRecord::Free5Offset), Plan.Widths[6]) +
+               FieldLength(TextAt<TRecord::NachnameOffset, NameSize>(Member, Bits), Widths[0]) +
+               FieldLength(TextAt<TRecord::VornameOffset, NameSize>(Member, Bits), Widths[1]) +
+               FieldLength(TextAt<TRecord::Free1Offset, FreeSize>(Member, Bits), Widths[2]) +
+               FieldLength(TextAt<TRecord::Free2Offset, FreeSize>(Member, Bits), Widths[3]) +
+               FieldLength(TextAt<TRecord::Free3Offset, FreeSize>(Member, Bits), Widths[4]) +
+               FieldLength(TextAt<TRecord::Free4Offset, FreeSize>(Member, Bits), Widths[5]) +
+               FieldLength(TextAt<TRecord::Free5Offset, FreeSize>(Member, Bits), Widths[6]) +
                FEnds[EndIndex<TRecord>(Member)].Length;
     }
 
 private:
-    using TName = TTextAt<TMemberRecordMGL::TName::Capacity>;
-    using TFree = TTextAt<TMemberRecordMGL::TFree::Capacity>;
-
-    static TName Name(const unsigned char* At) noexcept { return {At}; }
-    static TFree Free(const unsigned char* At) noexcept { return {At}; }
+    static constexpr std::size_t NameSize = TMemberRecordMGL::TName::Capacity;
+    static constexpr std::size_t FreeSize = TMemberRecordMGL::TFree::Capacity;
 
     template <typename TRecord> static std::size_t RateOf(const unsigned char* Member) noexcept {
         if constexpr (std::is_same_v<TRecord, TMemberRecordMGB>)
