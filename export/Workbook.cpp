@@ -267,8 +267,8 @@ public:
     }
 
     // The same for a member's text. Most texts hold no rare byte and are
-    // copied: whole when they hold no wide byte either, else run by run
-    // between the wide bytes. Writes up to RunCopy bytes beyond the cell.
+    // copied run by run between their wide bytes, of which most hold one at
+    // most. Writes up to RunCopy bytes beyond the cell.
     template <std::size_t N> MGX_INLINE char* PutText(char* Out, TTextAt<N> Field) const noexcept {
         const std::string_view Text = Field.Text();
         if (Text.empty())
@@ -277,7 +277,8 @@ public:
         if (Bits.Rare != 0 || Text.front() == ' ' || Text.back() == ' ')
             return PutCoded(Out, Text);
         Out = Put(Out, TextOpen);
-        Out = Bits.Wide == 0 ? PutWhole(Out, Field) : PutRuns(Out, Field, Bits.Wide);
+        Out = (Bits.Wide & (Bits.Wide - 1)) == 0 ? PutOneRun(Out, Field, Bits.Wide)
+                                                 : PutRuns(Out, Field, Bits.Wide);
         return Put(Out, TextClose);
     }
 
@@ -306,13 +307,27 @@ private:
         return IsSpace(Text.front()) || IsSpace(Text.back());
     }
 
-    // A text without rare or wide bytes, as the two blocks that cover its
-    // storage.
+    // A text without rare bytes and with one wide byte at most, put
+    // without a branch that depends on the text: whether a text holds an
+    // umlaut is past guessing for the processor, and a wrong guess costs as
+    // much as the text. Without a wide byte, the text's end stands in for
+    // its place, and what is put there counts for nothing.
     template <std::size_t N>
-    MGX_INLINE static char* PutWhole(char* Out, TTextAt<N> Field) noexcept {
-        static_assert(N <= RunCopy);
-        std::memcpy(Out, Field.Storage(), RunCopy);
-        return Out + Field.Text().size();
+    MGX_INLINE static char* PutOneRun(char* Out, TTextAt<N> Field, std::uint32_t Wide) noexcept {
+        static_assert(N < 32 && N <= RunCopy, "a run fits one piece");
+        const char* const Source = Field.Storage();
+        const std::size_t Size = Field.Text().size();
+        const auto At = static_cast<std::size_t>(std::countr_zero(Wide | std::uint32_t{1} << Size));
+        const std::size_t Skip = Wide != 0;
+        std::memcpy(Out, Source, RunCopy);
+        Out += At;
+        // 0xA0 to 0xFF are the code points of the same number.
+        const auto Byte = static_cast<unsigned char>(Source[At]);
+        Out[0] = static_cast<char>(0xC0 | Byte >> 6);
+        Out[1] = static_cast<char>(Byte & 0xBF);
+        Out += 2 * Skip;
+        std::memcpy(Out, Source + At + Skip, RunCopy);
+        return Out + (Size - At - Skip);
     }
 
     // A text without rare bytes, with a bit in Wide for each of its wide
@@ -581,7 +596,7 @@ private:
 static_assert(RateCount + 1 <= 32, "the rates used fit one mask");
 // The texts are read in whole pieces from where the record lies: the last
 // text's last piece ends within what the reader lets be read behind it.
-static_assert(TMemberRecordMGL::Free5Offset + 1 + TMemberRecordMGL::TFree::Capacity +
+static_assert(TMemberRecordMGL::Free5Offset + 1 + TMemberRecordMGL::TFree::Capacity + 1 +
                       TSheetCoder::RunCopy <=
                   TMemberRecordMGL::RecordSize + TMemberFileReader::ReadAhead,
               "a text's pieces stay within the reader's block");
