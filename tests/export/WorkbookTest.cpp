@@ -273,35 +273,40 @@ std::string CellOf(const std::string& Field) {
     return Cell + "</t></is></c>";
 }
 
-// Every byte at the places where a text's first and last 16 bytes begin,
-// meet and end, in texts of both storage sizes, with awkward bytes in the
-// storage behind the text: each text becomes its cell, and the rows have
-// the sizes the first pass measured (or the export fails).
-TEST(Workbook, EveryByteAtTheEdgesOfTheBlocks) {
+// Every byte at every place of a text, in texts of both storage sizes and
+// in every column, with awkward bytes in the storage behind the text: each
+// text becomes its cell, and the rows have the sizes the first pass
+// measured (or the export fails). However the texts are looked at in
+// blocks, a byte at a block's edge is among these.
+TEST(Workbook, EveryByteAtEveryPlace) {
     struct TPlace {
         std::size_t Length, At;
     };
-    const TPlace Names[] = {{1, 0}, {16, 15}, {17, 16}, {20, 0}, {20, 4}, {20, 19}, {5, 4}};
-    const TPlace Frees[] = {{25, 0}, {25, 8}, {25, 9}, {25, 15}, {25, 16}, {25, 24}, {10, 9}};
-    static_assert(std::size(Names) == std::size(Frees));
+    std::vector<TPlace> Places = {{1, 0}, {5, 4}, {10, 9}, {17, 16}, {21, 20}};
+    for (std::size_t At = 0; At < TMemberRecordMGL::TFree::Capacity; ++At)
+        Places.push_back({TMemberRecordMGL::TFree::Capacity, At});
     std::vector<TMember> Members;
     for (int Byte = 0; Byte < 256; ++Byte)
-        for (std::size_t I = 0; I < std::size(Names); ++I) {
-            const auto Probe = [&](TPlace Place) {
-                std::string Text(Place.Length, 'a');
-                Text[Place.At] = static_cast<char>(Byte);
+        for (const TPlace& Place : Places) {
+            const auto Probe = [&](std::size_t Capacity) {
+                std::string Text(std::min(Place.Length, Capacity), 'a');
+                Text[std::min(Place.At, Capacity - 1)] = static_cast<char>(Byte);
                 return Text;
             };
-            Members.push_back({Probe(Names[I]), "", Probe(Frees[I]), W("äöü"), "", "", "", 0, 0});
+            const std::string Name = Probe(TMemberRecordMGL::TName::Capacity);
+            const std::string Free = Probe(TMemberRecordMGL::TFree::Capacity);
+            Members.push_back({Name, Name, Free, Free, W("äöü"), Free, Free, 0, 0});
         }
     TTempDir Dir;
     const std::string Sheet = ExportedSheet(Dir, Members, mfMGL, {}, "m.xlsx", "<\x01\x80_ ");
     std::string Left = Rows(Sheet);
     for (std::size_t I = 0; I < Members.size(); ++I) {
         const TMember& M = Members[I];
-        const std::string Row = "<row r=\"" + std::to_string(I + 1) + "\">" + CellOf(M.Nachname) +
-                                "<c/>" + CellOf(M.Free1) + CellOf(M.Free2) + "<c/><c/><c/></row>";
-        ASSERT_EQ(Left.substr(0, Row.size()), Row) << "byte " << I / std::size(Names);
+        std::string Row = "<row r=\"" + std::to_string(I + 1) + "\">";
+        for (const TTextField& Field : MemberTextFields)
+            Row += CellOf(M.*Field.Text);
+        Row += "</row>";
+        ASSERT_EQ(Left.substr(0, Row.size()), Row) << "byte " << I / Places.size();
         Left.erase(0, Row.size());
     }
     EXPECT_EQ(Left, "");
