@@ -1,5 +1,6 @@
 #include "LineFormat.h"
 
+#include "ByteBlocks.h"
 #include "Cp1252.h"
 #include "FileExists.h"
 #include "Separator.h"
@@ -15,16 +16,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-
-// The lines are looked at 16 bytes at a time, a few instructions for a whole
-// block, so that the texts that need nothing but a copy cost no branch per
-// byte. Other compilers than GCC and Clang take the byte-by-byte road.
-#if defined(__GNUC__)
-#define MGX_BYTE_BLOCKS 1
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#endif
 
 bool CheckLineFormat(const TExportOptions& Options, MemberFormat Format,
                      const TShowMessageBox& ShowMessageBox) {
@@ -50,15 +41,6 @@ bool CheckLineFormat(const TExportOptions& Options, MemberFormat Format,
 
 namespace {
 
-// Each of a line's texts gets its own copy of the code that puts it, so that
-// the processor learns the branches of each column on their own: a column of
-// phone numbers never holds an umlaut, one of surnames often does.
-#if defined(__GNUC__)
-#define MGX_INLINE [[gnu::always_inline]] inline
-#else
-#define MGX_INLINE inline
-#endif
-
 // What a byte of a field is to a reader of the line, one bit each.
 enum : std::uint8_t {
     bfSeparator = 1, // the separator: a reader splits the field there
@@ -79,32 +61,6 @@ struct alignas(8) TByteCode {
     std::uint8_t Length = 0;
     std::uint8_t Flags = 0;
 };
-
-#ifdef MGX_BYTE_BLOCKS
-using TByteBlock = signed char __attribute__((vector_size(16)));
-
-inline TByteBlock LoadBlock(const char* P) noexcept {
-    TByteBlock Block;
-    std::memcpy(&Block, P, sizeof Block);
-    return Block;
-}
-
-inline TByteBlock EveryPlace(signed char Byte) noexcept {
-    return TByteBlock{} + Byte;
-}
-
-// Bit I set where place I of the block holds -1.
-inline std::uint32_t BitsOf(TByteBlock Places) noexcept {
-#if defined(__SSE2__)
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(Places)));
-#else
-    std::uint32_t Bits = 0;
-    for (int I = 0; I < 16; ++I)
-        Bits |= static_cast<std::uint32_t>(Places[I] & 1) << I;
-    return Bits;
-#endif
-}
-#endif
 
 // The end of a member's line, from the rate label on: the same few texts
 // for every member, so each combination of rate and paid mark is formatted

@@ -1,5 +1,6 @@
 #include "Workbook.h"
 
+#include "ByteBlocks.h"
 #include "Cp1252.h"
 #include "Crc32.h"
 #include "InOutError.h"
@@ -13,21 +14,6 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-// Texts are looked at 16 bytes at a time, a few instructions for a whole
-// block, so that a text that needs nothing but a copy costs no branch per
-// byte. Other compilers than GCC and Clang take the byte-by-byte road.
-#if defined(__GNUC__)
-#define MGX_BYTE_BLOCKS 1
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-// Each text of a row gets its own copy of the code that puts it, so that
-// the processor learns the branches of each column on their own.
-#define MGX_INLINE [[gnu::always_inline]] inline
-#else
-#define MGX_INLINE inline
-#endif
 
 bool NamesWorkbook(std::string_view FileName) {
     constexpr std::string_view Extension = ".xlsx";
@@ -102,30 +88,6 @@ struct TTextBits {
 };
 
 #ifdef MGX_BYTE_BLOCKS
-using TByteBlock = signed char __attribute__((vector_size(16)));
-
-inline TByteBlock LoadBlock(const char* P) noexcept {
-    TByteBlock Block;
-    std::memcpy(&Block, P, sizeof Block);
-    return Block;
-}
-
-inline TByteBlock EveryPlace(signed char Byte) noexcept {
-    return TByteBlock{} + Byte;
-}
-
-// Bit I set where place I of the block holds -1.
-inline std::uint32_t BitsOf(TByteBlock Places) noexcept {
-#if defined(__SSE2__)
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(Places)));
-#else
-    std::uint32_t Bits = 0;
-    for (int I = 0; I < 16; ++I)
-        Bits |= static_cast<std::uint32_t>(Places[I] & 1) << I;
-    return Bits;
-#endif
-}
-
 // The rare bytes of a block: the low seven bits below 0x20 are the control
 // characters and 0x80 to 0x9F; "<" and ">" differ in one bit only.
 inline TByteBlock RarePlaces(TByteBlock Block) noexcept {
