@@ -61,7 +61,19 @@ async function timed(url, files, start) {
     await page.goto(url);
     const downloaded = page.waitForEvent('download', { timeout: 600000 });
     const began = await start(page, files);
-    await (await downloaded).path();
+    // A message on the way (the warning on lines a spreadsheet splits comes
+    // before the download) is answered as a treasurer would, with its first
+    // button.
+    let finished = false;
+    const saved = downloaded.then((download) => download.path());
+    saved.finally(() => { finished = true; }).catch(() => {});
+    while (!finished) {
+      const button = page.locator('dialog[open] button').first();
+      if (await button.count())
+        await button.click().catch(() => {});
+      await Promise.race([saved, new Promise((resolve) => setTimeout(resolve, 50))]);
+    }
+    await saved;
     const seconds = (Date.now() - began) / 1000;
     const peak = await rendererPeak(browser);
     return { seconds, peak };
