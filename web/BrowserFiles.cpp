@@ -18,7 +18,7 @@ EM_ASYNC_JS(int, mgx_read, (int File, double Offset, int Count, unsigned char* B
     const Bytes = await MgxHost.read(File, Offset, Count);
     if (Bytes === null)
         return -1;
-    HEAPU8.set(new Uint8Array(Bytes), Buffer);
+    HEAPU8.set(Bytes, Buffer);
     return Bytes.byteLength;
 });
 EM_JS(void, mgx_write, (const char* Bytes, int Count), {

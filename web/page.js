@@ -39,10 +39,38 @@
     return target.merged;
   }
 
+  // Reads Slice into the Worker's Buffer through the file's byte stream,
+  // where the engine has one: answers the buffer and how much it holds, or
+  // null where the stream takes no buffer of ours.
+  async function readInto(slice, buffer) {
+    let reader;
+    try {
+      reader = slice.stream().getReader({ mode: 'byob' });
+    } catch (error) {
+      return null;
+    }
+    let length = 0;
+    while (length < slice.size) {
+      const { value, done } = await reader.read(new Uint8Array(buffer, length, slice.size - length));
+      if (value)
+        buffer = value.buffer;
+      if (done)
+        break;
+      length += value.byteLength;
+    }
+    reader.cancel().catch(() => {});
+    return { buffer, length };
+  }
+
   const pageMethods = {
-    async read(file, offset, count) {
+    async read(file, offset, count, buffer) {
       try {
-        return await chosen[file].slice(offset, offset + count).arrayBuffer();
+        const slice = chosen[file].slice(offset, offset + count);
+        const filled = buffer && (await readInto(slice, buffer));
+        if (filled)
+          return filled;
+        const bytes = await slice.arrayBuffer();
+        return { buffer: bytes, length: bytes.byteLength };
       } catch (error) {
         return null;
       }
@@ -63,7 +91,7 @@
       }
       case 'call':
         pageMethods[data.method](...data.args).then((value) => {
-          const transfer = value instanceof ArrayBuffer ? [value] : [];
+          const transfer = value && value.buffer instanceof ArrayBuffer ? [value.buffer] : [];
           worker.postMessage({ kind: 'reply', id: data.id, value }, transfer);
         });
         break;

@@ -9,17 +9,31 @@ let cancelled = false;
 let lastProgress = 0;
 
 // A question to the page; the answer comes back as a 'reply'.
-function ask(method, args) {
+function ask(method, args, transfer = []) {
   const id = nextCall++;
   return new Promise((resolve) => {
     waiting.set(id, resolve);
-    postMessage({ kind: 'call', id, method, args });
+    postMessage({ kind: 'call', id, method, args }, transfer);
   });
+}
+
+// The buffer the page reads the files' slices into: it goes to the page and
+// comes back with the bytes, so a large file leaves no buffer behind per
+// slice (the engine would gather tens of MiB of them before collecting).
+let spare = null;
+async function read(file, offset, count) {
+  const buffer = spare && spare.byteLength >= count ? spare : new ArrayBuffer(count);
+  spare = null;
+  const reply = await ask('read', [file, offset, count, buffer], [buffer]);
+  if (reply === null)
+    return null;
+  spare = reply.buffer;
+  return new Uint8Array(reply.buffer, 0, reply.length);
 }
 
 self.MgxHost = {
   // The bytes of a chosen file; null when the browser cannot read it.
-  read: (file, offset, count) => ask('read', [file, offset, count]),
+  read,
   // The bytes go straight from the WebAssembly's memory into a Blob, which
   // the page only holds: no copy of them stays behind in either heap.
   write: (bytes) => postMessage({ kind: 'write', part: new Blob([bytes]) }),
