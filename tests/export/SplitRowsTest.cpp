@@ -276,7 +276,8 @@ TEST(SplitRowsReport, StorageBehindTheTextAndFarMembersAreLookedAtRightly) {
         SCOPED_TRACE(Last);
         Members.back() = With(Last);
         WriteBytes(Folder / "M.MGL", MemberFileBytes(Members, mfMGL, "|#~\t;"));
-        O.TargetFileName = Folder / ("M" + std::to_string(Suggested) + ".TXT");
+        O.TargetFileName =
+            Folder / std::string("M").append(std::to_string(Suggested)).append(".TXT");
         TExportReport Again;
         ASSERT_EQ(ExportMemberFile(O, Log.Box(), &Again), TExportOutcome::eoCompleted);
         EXPECT_EQ(Again.MembersMisread, 1u);
