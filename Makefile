@@ -68,7 +68,7 @@ test-windows: build windows
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 web: deps-web
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	  -DBUILD_TESTING=OFF -DMGX_WITH_WINDOW=OFF
+	  -DMGX_WITH_WINDOW=OFF
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 	mkdir -p dist
 	cp $(WEB_BUILD)/mitgliederexport.html dist/mitgliederexport.html
