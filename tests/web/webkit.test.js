@@ -65,6 +65,19 @@ async function makeDriver() {
   }
   const script = (f, ...args) => webdriver.executeScript(`return (${f})(...arguments)`, ...args);
 
+  // WebKitGTK scrolls smoothly: where the page scrolls itself (a focused
+  // control after Abbrechen or an export), a click aimed while it moves lands
+  // beside its control. It waits until the page stands still.
+  async function settled() {
+    let last = null;
+    await waitFor(async () => {
+      const now = await script(() => `${window.scrollX},${window.scrollY}`);
+      const still = now === last;
+      last = now;
+      return still;
+    }, 'the end of the page\'s scrolling');
+  }
+
   // Found by accessible name: the element that carries the name, checked for
   // the name and role the engine computes. Kept: Abbrechen keeps the controls.
   const found = new Map();
@@ -134,6 +147,7 @@ async function makeDriver() {
         await box.sendKeys(value);
     },
     async click(role, name) {
+      await settled();
       await (await control(role, name)).click();
     },
     async untick(name) {
@@ -154,6 +168,7 @@ async function makeDriver() {
                workbookBox: shown.workbookBox, note: shown.note };
     },
     async downloadWholeLines() {
+      await settled();
       await webdriver.findElement(By.css('#result a')).click();
       return (await takeDownload()).bytes;
     },
