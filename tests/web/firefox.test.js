@@ -37,10 +37,17 @@ async function makeDriver() {
   }
 
   // The finished download: Firefox writes NAME.part and renames it at the end.
-  async function takeDownload() {
-    for (let i = 0; i < 400; i++) {
-      const done = fs.readdirSync(downloads).filter((n) => !n.endsWith('.part'));
-      if (done.length && !fs.readdirSync(downloads).some((n) => n.endsWith('.part'))) {
+  // Firefox may first write a download under a name of its own (or a
+  // .part beside it) and rename it when it is complete: the download is the
+  // file of the name the page gave it, once it is the folder's only file.
+  // A file of another name is taken after a while, so that the test can say
+  // which name came.
+  async function takeDownload(name) {
+    for (let i = 0; i < 800; i++) {
+      const files = fs.readdirSync(downloads);
+      const done = files.filter((n) => !n.endsWith('.part'));
+      const complete = files.length === 1 && files[0] === name;
+      if (complete || (i >= 400 && done.length && done.length === files.length)) {
         const file = path.join(downloads, done[0]);
         const bytes = fs.readFileSync(file);
         fs.rmSync(file);
@@ -98,14 +105,16 @@ async function makeDriver() {
       const before = (await driver.pageState()).exports;
       await driver.click('button', names.ok);
       const result = await watchExport(driver, before);
-      const got = result.outcome === 'completed' ? await takeDownload() : null;
       const shown = await page.evaluate(inPage.shown);
+      const got = result.outcome === 'completed' ? await takeDownload(shown.target) : null;
       return { ...result, download: got && got.bytes, target: got ? got.name : shown.target,
                workbookBox: shown.workbookBox, note: shown.note };
     },
     async downloadWholeLines() {
-      await (await page.$('#result a')).click();
-      return (await takeDownload()).bytes;
+      const link = await page.$('#result a');
+      const name = await link.evaluate((a) => a.download);
+      await link.click();
+      return (await takeDownload(name)).bytes;
     },
     async requestsBeyondThePage() {
       const resources = await page.evaluate(inPage.resources);
