@@ -55,26 +55,13 @@ if [ -n "$wm" ]; then
   done
 fi
 
-# The visible window of the title (a pattern), within 20 seconds. A search
-# ends with an X error when a window it looks at goes away meanwhile, as the
-# window manager's and the toolkit's short-lived ones do: it is asked again.
-find_window() {
-  local id
-  for _ in $(seq 200); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-
 # Starts the program (with any arguments given) and waits for its window;
 # sets app and window.
 start() {
   QT_QPA_PLATFORM=xcb "$program" "$@" >"$work/out.log" 2>&1 &
   app=$!
   pids+=("$app")
-  window=$(find_window "^${title}\$") || fail "kein Fenster / no window"
+  window=$(find_window "$title") || fail "kein Fenster / no window"
   xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 }
 
@@ -107,7 +94,7 @@ check_keyboard_export "$cli" "$work/MITGLIED.MGL" "$work/ziel.txt" "$work/cli.tx
 start
 type_names "$work/FEHLT.MGL" "$work/fehlt.txt"
 keys Return
-box=$(find_window '^Fehler!$') || fail "keine Meldung / no message box"
+box=$(find_window 'Fehler!') || fail "keine Meldung / no message box"
 kill -0 "$app" 2>/dev/null || fail "Programm beendet / program ended"
 xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
 keys Escape                       # closes the message box
@@ -139,7 +126,7 @@ cp "$examples/MITGLIED.MGB" "$examples/MITGLIED.BTR" "$work/"
 start
 type_names "$work/MITGLIED.MGB" "$work/geteilt.txt"
 keys Return                       # OK, with the ";" the window starts with
-box=$(find_window '^Warnung!$') || fail "keine Warnung / no warning"
+box=$(find_window 'Warnung!') || fail "keine Warnung / no warning"
 xdotool windowactivate --sync "$box" 2>/dev/null || xdotool windowfocus --sync "$box"
 # The box's text, clicked into, selected and copied.
 eval "$(xdotool getwindowgeometry --shell "$box")"

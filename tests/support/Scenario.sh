@@ -25,6 +25,20 @@ wait_for_end() {
   fail "$message"
 }
 
+# find_window TITLE [SECONDS]: waits (20 s unless told) for a visible X window
+# with exactly this title and prints its id. A search ends with an X error
+# when a window it looks at goes away meanwhile, as the window manager's and
+# the toolkit's short-lived ones do: it is asked again.
+find_window() {
+  local id
+  for _ in $(seq $((${2:-20} * 10))); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
 # type_names MEMBER TARGET: with the focus in Edit1, where it is at start,
 # types the member file there and the target into Edit2, past Button1. Each
 # name as the program takes it (a Windows program: in Windows' own form).

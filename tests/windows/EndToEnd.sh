@@ -39,22 +39,10 @@ wait_for_program() {
   app=
 }
 
-# Waits (up to 60 s, Wine's first start in a prefix is slow) for a visible
-# window with exactly this title and prints its X id.
-find_window() {
-  local id
-  for _ in $(seq 600); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) || true
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-
 start() {
   "$MGX_WINE_RUN" "$WINEPREFIX" "$program" >"$work/out.log" 2>&1 &
   app=$!
-  window=$(find_window "$title") || fail "kein Fenster / no window"
+  window=$(find_window "$title" 60) || fail "kein Fenster / no window"
   xdotool windowfocus --sync "$window" 2>/dev/null || true
   sleep 0.3
 }
@@ -74,7 +62,7 @@ check_keyboard_export "$cli" "$work/MITGLIED.MGL" "$work/ziel.txt" "$work/cli.tx
 start
 type_names "$winwork\\FEHLT.MGL" "$winwork\\fehlt.txt"
 keys Return
-box=$(find_window 'Fehler!') || fail "keine Meldung / no message box"
+box=$(find_window 'Fehler!' 60) || fail "keine Meldung / no message box"
 kill -0 "$app" 2>/dev/null || fail "Programm beendet / program ended"
 keys Return                        # OK of the message box
 for _ in $(seq 100); do
