@@ -430,14 +430,13 @@ std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target,
     using TName = typename TRecord::TName;
     using TFree = typename TRecord::TFree;
     constexpr std::size_t NameStorage = TName::Capacity, FreeStorage = TFree::Capacity;
-    const MemberFormat Format = std::is_same_v<TRecord, TMemberRecordMGB> ? mfMGB : mfMGL;
     // Quoted, no reader takes a field apart.
     const std::uint8_t Misreads = Coder.Quoted() ? 0 : bfSplits;
     std::uint8_t Seen = 0;
     while (!Source.AtEnd()) {
         // The texts are put from where the record lies in the reader's
         // block: a copy of every record would be an export's fifth.
-        const unsigned char* const Member = Source.ReadRecordInPlace(Format);
+        const unsigned char* const Member = Source.ReadRecordInPlace(TRecord::Format);
         char* Out = Target.Reserve(LongestLine);
         std::uint8_t Flags = 0;
         Out = Coder.Put<NameStorage>(Out, Member + TRecord::NachnameOffset, Flags);

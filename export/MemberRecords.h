@@ -34,6 +34,8 @@ template <std::size_t N> struct TShortString {
     }
 };
 
+enum MemberFormat { mfMGL, mfMGB };
+
 // Where a field starts follows from the field before it: its offset plus the
 // bytes it takes. The sizes below are Tolmarix's, so the compiler checks them.
 struct TMemberRecordMGL {
@@ -61,6 +63,7 @@ struct TMemberRecordMGL {
 
     // Nachname to Free5: every field but Bezahlt is a text.
     static constexpr std::size_t TextCount = 7;
+    static constexpr MemberFormat Format = mfMGL;
 
     void Decode(const unsigned char* Bytes) noexcept;
 };
@@ -71,12 +74,11 @@ struct TMemberRecordMGB : TMemberRecordMGL {
 
     static constexpr std::size_t BeitragssatzOffset = TMemberRecordMGL::RecordSize;
     static constexpr std::size_t RecordSize = BeitragssatzOffset + sizeof(Beitragssatz);
+    static constexpr MemberFormat Format = mfMGB;
 
     void Decode(const unsigned char* Bytes) noexcept;
 };
 static_assert(TMemberRecordMGB::RecordSize == 174, "an .MGB record is 174 bytes");
-
-enum MemberFormat { mfMGL, mfMGB };
 
 constexpr std::size_t RecordSizeOf(MemberFormat Format) {
     return Format == mfMGL ? TMemberRecordMGL::RecordSize : TMemberRecordMGB::RecordSize;

@@ -612,12 +612,11 @@ void PlanRows(TMemberFileReader& Source, const TSheetColumns& Columns, const TRa
     const TRowWriter Rows(Columns, Rates);
     std::uint32_t RatesUsed = 0;
     const std::uint64_t Limit = SheetMemberLimit(Columns.FieldNames);
-    const MemberFormat Format = std::is_same_v<TRecord, TMemberRecordMGB> ? mfMGB : mfMGL;
     while (!Source.AtEnd()) {
         if (Plan.Members % CancelEvery == 0 && Cancelled && Cancelled())
             throw EInOutError(ioCancelled, CancelledText);
         // Looked at where it lies in the reader's block, not copied out.
-        const unsigned char* const Member = Source.ReadRecordInPlace(Format);
+        const unsigned char* const Member = Source.ReadRecordInPlace(TRecord::Format);
         if (++Plan.Members > Limit)
             throw EInOutError(
                 EFBIG, SheetTooSmallText(Source.Size() / TRecord::RecordSize, Columns.FieldNames));
@@ -775,7 +774,6 @@ std::uint32_t WriteRows(TMemberFileReader& Source, TTextFileWriter& Target,
     const TRowWriter Rows(Columns, Rates);
     TRowOpener Opener(Columns.FieldNames ? 2 : 1);
     std::uint64_t Members = 0, Bytes = 0;
-    const MemberFormat Format = std::is_same_v<TRecord, TMemberRecordMGB> ? mfMGB : mfMGL;
     while (!Source.AtEnd()) {
         // As many rows as surely fit the room at once: the checksum then
         // runs over kilobytes, not over single rows.
@@ -783,7 +781,7 @@ std::uint32_t WriteRows(TMemberFileReader& Source, TTextFileWriter& Target,
         char* const Last = Start + (BatchRoom - RowRoom); // where a row may still start
         char* Out = Start;
         do {
-            const unsigned char* const Member = Source.ReadRecordInPlace(Format);
+            const unsigned char* const Member = Source.ReadRecordInPlace(TRecord::Format);
             // The header promised Plan's rows; more make a broken archive.
             if (++Members > Plan.Members)
                 throw EInOutError(EIO, MemberFileChangedText);
