@@ -84,10 +84,6 @@ int PathStatus(const std::string& Path, TFileInfo* Info);
 // a link or a junction), not followed; false when that cannot be told.
 bool IsLink(const std::string& Path);
 std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count);
-// Whether Read may be called on another thread than the other calls. The
-// system's own files allow it; the browser's have one thread, and a test's
-// stand-in counts the calls in the order they come.
-bool ReadsOnOtherThread();
 // Reads at a byte offset of a regular file; where the file position ends up
 // afterwards is left open.
 std::ptrdiff_t ReadAt(THandle File, void* Buffer, std::size_t Count, std::uint64_t Offset);

@@ -19,9 +19,6 @@ bool IsLink(const std::string& Path) {
 std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
     return posixfiles::Read(File, Buffer, Count);
 }
-bool ReadsOnOtherThread() {
-    return true;
-}
 std::ptrdiff_t ReadAt(THandle File, void* Buffer, std::size_t Count, std::uint64_t Offset) {
     return posixfiles::ReadAt(File, Buffer, Count, Offset);
 }

@@ -250,10 +250,6 @@ std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
     return static_cast<std::ptrdiff_t>(Done);
 }
 
-bool ReadsOnOtherThread() {
-    return true;
-}
-
 std::ptrdiff_t ReadAt(THandle File, void* Buffer, std::size_t Count, std::uint64_t Offset) {
     // A read at an offset moves the position of a synchronous handle; the
     // position is put back, since the same handle may be written next.

@@ -31,7 +31,6 @@ const char* const NoRegularFileText = "Die Quelldatei ist keine gewöhnliche Dat
 void TMemberFileReader::Open(const std::string& FileName, MemberFormat Format) {
     // Read-only: the member file is never written, and a write-protected one
     // must export.
-    FAhead.reset();
     TFileHandle File(fsys::Open(FileName, fsys::TOpenMode::omRead));
     if (!File.IsOpen()) {
         // A socket cannot be opened at all ("no device"): it is no file.
@@ -57,38 +56,33 @@ void TMemberFileReader::Open(const std::string& FileName, MemberFormat Format) {
     FSize = Info.Size;
     // A small file needs no more than itself and the byte whose read finds
     // its end; the reads are the same as with a whole block.
-    const auto Block = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, FSize + 1));
-    FBuffer.resize(Carry + Block + ReadAhead);
-    FBufferStart = FBufferEnd = Carry;
+    FBuffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, FSize + 1)) +
+                   ReadAhead);
+    FBufferStart = FBufferEnd = 0;
     FPendingError = 0;
-    if (FSize > BlockSize && fsys::ReadsOnOtherThread())
-        FAhead = std::make_unique<TReadAhead>(
-            [Handle = FFile.Handle()](void* Into, std::size_t Count) {
-                return fsys::Read(Handle, Into, Count);
-            },
-            Carry, BlockSize, FBuffer.size());
 }
 
 void TMemberFileReader::Refill() {
-    // The part of a record left over goes before the next block.
     const std::size_t Left = FBufferEnd - FBufferStart;
-    TBlockRead Block;
-    if (FAhead)
-        Block = FAhead->Next(FBuffer, FBufferStart, Left);
-    else {
-        std::memmove(FBuffer.data() + Carry - Left, FBuffer.data() + FBufferStart, Left);
-        const TReadFunction Read = [this](void* Into, std::size_t Count) {
-            return fsys::Read(FFile.Handle(), Into, Count);
-        };
-        Block = ReadBlock(Read, FBuffer.data() + Carry, FBuffer.size() - Carry - ReadAhead);
-    }
-    FBufferStart = Carry - Left;
-    FBufferEnd = Carry + Block.Count;
-    if (Block.Error != 0) {
-        if (FBufferEnd - FBufferStart < RecordSizeOf(FFormat))
-            throw EInOutError(Block.Error);
-        // A damaged spot must not cost the intact records read before it.
-        FPendingError = Block.Error;
+    std::memmove(FBuffer.data(), FBuffer.data() + FBufferStart, Left);
+    FBufferStart = 0;
+    FBufferEnd = Left;
+    const std::size_t Room = FBuffer.size() - ReadAhead;
+    while (FBufferEnd < Room) {
+        const std::ptrdiff_t Count =
+            fsys::Read(FFile.Handle(), FBuffer.data() + FBufferEnd, Room - FBufferEnd);
+        if (Count < 0) {
+            if (errno == EINTR)
+                continue;
+            if (FBufferEnd - FBufferStart < RecordSizeOf(FFormat))
+                RaiseLastError();
+            // A damaged spot must not cost the intact records read before it.
+            FPendingError = errno;
+            break;
+        }
+        if (Count == 0)
+            break;
+        FBufferEnd += static_cast<std::size_t>(Count);
     }
 }
 
@@ -120,7 +114,6 @@ void TMemberFileReader::ReadRecord(TMemberRecordMGB& Record) {
 }
 
 void TMemberFileReader::Close() {
-    FAhead.reset();
     FBuffer.clear();
     FBuffer.shrink_to_fit();
     FBufferStart = FBufferEnd = 0;

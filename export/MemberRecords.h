@@ -4,14 +4,12 @@
 #pragma once
 
 #include "FileHandle.h"
-#include "ReadAhead.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,11 +117,6 @@ public:
     std::uint64_t Size() const noexcept { return FSize; }
 
 private:
-    // Room before a block for the part of a record that the block before
-    // held.
-    static constexpr std::size_t Carry = 256;
-    static_assert(Carry >= TMemberRecordMGB::RecordSize && Carry >= TMemberRecordMGL::RecordSize);
-
     const unsigned char* NextRecord(MemberFormat Format);
     void Refill();
 
@@ -139,7 +132,4 @@ private:
     // records are handed out first, and the failure is raised when the reader
     // gets to it (or at Close, when it lay behind the last record).
     int FPendingError = 0;
-    // Reads a file of more than one block on a thread of its own; last, so
-    // that it stops before the file closes.
-    std::unique_ptr<TReadAhead> FAhead;
 };

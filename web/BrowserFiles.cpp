@@ -213,11 +213,6 @@ std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
     return Got;
 }
 
-// The page's files are read through the one thread that waits for the page.
-bool ReadsOnOtherThread() {
-    return false;
-}
-
 std::ptrdiff_t ReadAt(THandle File, void* Buffer, std::size_t Count, std::uint64_t Offset) {
     TOpenFile* Open = Lookup(File);
     if (!Open || !Open->Chosen)

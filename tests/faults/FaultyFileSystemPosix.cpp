@@ -43,11 +43,6 @@ std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
     return Done;
 }
 
-// The armed fault counts the calls as they come, in one order.
-bool ReadsOnOtherThread() {
-    return false;
-}
-
 std::ptrdiff_t ReadAt(THandle File, void* Buffer, std::size_t Count, std::uint64_t Offset) {
     if (faults::ShouldFail(TOperation::Read, faults::NameOf(File)))
         return -1;

@@ -198,11 +198,6 @@ std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
     return static_cast<std::ptrdiff_t>(Done);
 }
 
-// The armed fault counts the calls as they come, in one order.
-bool ReadsOnOtherThread() {
-    return false;
-}
-
 std::ptrdiff_t ReadAt(THandle File, void* Buffer, std::size_t Count, std::uint64_t Offset) {
     const std::string Name = faults::NameOf(File);
     if (faults::ShouldFail(TOperation::Read, Name))
