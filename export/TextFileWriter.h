@@ -21,10 +21,13 @@ constexpr const char* IncompleteLineText = "die letzte Zeile im Ziel kann unvoll
 class TTextFileWriter {
 public:
     static constexpr std::size_t BlockSize = 256 * 1024;
-    // Room behind the block for the line that crosses its end.
-    static constexpr std::size_t Slack = 4096;
+    // Room behind the block for what crosses its end: a line, or a workbook's
+    // rows, which are put 32 KiB at a time so that their checksum runs over
+    // long pieces (at 4 KiB a time, a workbook of 1,000,000 members took
+    // 3 % longer).
+    static constexpr std::size_t Slack = 32 * 1024;
     // What the buffer starts with; it grows to BlockSize + Slack as needed.
-    static constexpr std::size_t FirstSize = 2 * Slack;
+    static constexpr std::size_t FirstSize = 8 * 1024;
 
     // Looks at the target just opened, before anything in it is emptied, and
     // raises EInOutError to refuse it.
@@ -71,7 +74,9 @@ public:
     char* Reserve(std::size_t Count) {
         if (FCancelled && FCancelled())
             Cancel();
-        if (FUsed + Count > FBuffer.size())
+        // A full block goes out once the line that crosses its end is in,
+        // not when the slack runs out: less is then moved to the front.
+        if (FUsed + Count > FBuffer.size() || FUsed >= BlockSize)
             MakeRoom(Count);
         return FBuffer.data() + FUsed;
     }
