@@ -4,6 +4,7 @@
 #include "Cp1252.h"
 #include "Crc32.h"
 #include "InOutError.h"
+#include "RecordBits.h"
 #include "Zip.h"
 
 #include <algorithm>
@@ -78,74 +79,25 @@ bool IsSpace(char C) {
 }
 
 // Where a member's text holds bytes that need more than a copy, one bit per
-// byte of the text. Rare: the bytes the careful road codes one by one: a
-// control character, <, >, &, an underscore (it may look like an escape),
-// and 0x80 to 0x9F, whose UTF-8 is two or three bytes. Wide: every byte from
-// 0x80 on; those not rare become two bytes, computed rather than looked up.
+// byte of the text, rare and wide as RecordBits.h has them.
 struct TTextBits {
     std::uint32_t Rare = 0;
     std::uint32_t Wide = 0;
 };
 
-#ifdef MGX_BYTE_BLOCKS
-// The rare bytes of a block: the low seven bits below 0x20 are the control
-// characters and 0x80 to 0x9F; "<" and ">" differ in one bit only.
-inline TByteBlock RarePlaces(TByteBlock Block) noexcept {
-    return ((Block & EveryPlace(0x7F)) < EveryPlace(0x20)) |
-           ((Block | EveryPlace(2)) == EveryPlace('>')) | (Block == EveryPlace('&')) |
-           (Block == EveryPlace('_'));
-}
-#else
-// Whether a byte is rare, for the byte-by-byte road.
-constexpr bool IsRare(unsigned char Byte) noexcept {
-    return (Byte & 0x7F) < 0x20 || Byte == '<' || Byte == '>' || Byte == '&' || Byte == '_';
-}
-#endif
-
-// The rare and wide bytes of a whole record where it lies in the reader's
-// block, one bit per byte: bit I of a word W for byte 64 W + I. A record is
-// looked at in blocks of 16 bytes from its start, the last one reaching
-// into what the reader lets be read behind it; every text's bits are then
-// taken from these, so no byte is looked at twice.
-struct TRecordBits {
-    std::array<std::uint64_t, 3> Rare{}, Wide{};
-};
-
-#ifdef MGX_BYTE_BLOCKS
-template <std::size_t I>
-MGX_INLINE void AddBlock(TRecordBits& Bits, const unsigned char* Record) noexcept {
-    const TByteBlock Block = LoadBlock(reinterpret_cast<const char*>(Record) + 16 * I);
-    Bits.Rare[I / 4] |= std::uint64_t{BitsOf(RarePlaces(Block))} << 16 * (I % 4);
-    Bits.Wide[I / 4] |= std::uint64_t{BitsOf(Block < EveryPlace(0))} << 16 * (I % 4);
-}
-
-template <std::size_t... I>
-MGX_INLINE TRecordBits RecordBits(const unsigned char* Record, std::index_sequence<I...>) noexcept {
-    TRecordBits Bits;
-    (AddBlock<I>(Bits, Record), ...);
-    return Bits;
-}
-#endif
-
-template <typename TRecord>
+template <typename TRecord, bool Wide>
 MGX_INLINE TRecordBits RecordBitsOf(const unsigned char* Record) noexcept {
     constexpr std::size_t Size = TRecord::RecordSize;
-    static_assert(Size <= 3 * 64);
-#ifdef MGX_BYTE_BLOCKS
-    constexpr std::size_t Blocks = (Size + 15) / 16;
-    static_assert(16 * Blocks <= Size + TMemberFileReader::ReadAhead);
-    return RecordBits(Record, std::make_index_sequence<Blocks>());
-#else
-    TRecordBits Bits;
-    for (std::size_t I = 0; I < Size; ++I) {
-        const std::uint64_t Bit = std::uint64_t{1} << I % 64;
-        if (IsRare(Record[I]))
-            Bits.Rare[I / 64] |= Bit;
-        if (Record[I] >= 0x80)
-            Bits.Wide[I / 64] |= Bit;
-    }
-    return Bits;
+#ifdef MGX_WIDE_BLOCKS
+    static_assert(WideBlockBytes(Size) <= Size + TMemberFileReader::ReadAhead);
+    if constexpr (Wide)
+        return RecordBitsWide<Size>(Record);
+    else
 #endif
+    {
+        static_assert(NarrowBlockBytes(Size) <= Size + TMemberFileReader::ReadAhead);
+        return RecordBitsNarrow<Size>(Record);
+    }
 }
 
 // The 32 bits of Words from bit Start on.
@@ -493,10 +445,10 @@ public:
 
     // One member's row, opened by Opener, from its record in the reader's
     // block.
-    template <typename TRecord>
+    template <typename TRecord, bool Wide>
     MGX_INLINE char* Put(char* Out, const unsigned char* Member,
                          TRowOpener& Opener) const noexcept {
-        const TRecordBits Bits = RecordBitsOf<TRecord>(Member);
+        const TRecordBits Bits = RecordBitsOf<TRecord, Wide>(Member);
         Out = Opener.Put(Out);
         Out = FCoder.PutText(Out, TextAt<TRecord::NachnameOffset, NameSize>(Member, Bits));
         Out = FCoder.PutText(Out, TextAt<TRecord::VornameOffset, NameSize>(Member, Bits));
@@ -515,10 +467,10 @@ public:
     // The bytes Put writes for the row but its number's digits, without
     // writing them. Notes the texts' lengths in Plan's widths and the rate
     // used in RatesUsed.
-    template <typename TRecord>
+    template <typename TRecord, bool Wide>
     MGX_INLINE std::size_t Length(const unsigned char* Member, TSheetPlan& Plan,
                                   std::uint32_t& RatesUsed) const noexcept {
-        const TRecordBits Bits = RecordBitsOf<TRecord>(Member);
+        const TRecordBits Bits = RecordBitsOf<TRecord, Wide>(Member);
         RatesUsed |= std::uint32_t{1} << RateOf<TRecord>(Member);
         auto& Widths = Plan.Widths;
         return RowOpen.size() + RowOpenEnd.size() +
@@ -606,25 +558,25 @@ void FinishWidths(TSheetPlan& Plan, const TSheetColumns& Columns, const TRateTab
 // enough for a waiting user, seldom enough to cost nothing.
 constexpr std::uint64_t CancelEvery = 256;
 
-template <typename TRecord>
-void PlanRows(TMemberFileReader& Source, const TSheetColumns& Columns, const TRateTable& Rates,
-              const TSheetCancelled& Cancelled, TSheetPlan& Plan) {
-    const TRowWriter Rows(Columns, Rates);
+// Measures the members' rows into Plan; answers the rates they use, one bit
+// each.
+template <typename TRecord, bool Wide>
+MGX_INLINE std::uint32_t MeasureRows(TMemberFileReader& Source, const TRowWriter& Rows,
+                                     bool FieldNames, const TSheetCancelled& Cancelled,
+                                     TSheetPlan& Plan) {
     std::uint32_t RatesUsed = 0;
-    const std::uint64_t Limit = SheetMemberLimit(Columns.FieldNames);
+    const std::uint64_t Limit = SheetMemberLimit(FieldNames);
     while (!Source.AtEnd()) {
         if (Plan.Members % CancelEvery == 0 && Cancelled && Cancelled())
             throw EInOutError(ioCancelled, CancelledText);
         // Looked at where it lies in the reader's block, not copied out.
         const unsigned char* const Member = Source.ReadRecordInPlace(TRecord::Format);
         if (++Plan.Members > Limit)
-            throw EInOutError(
-                EFBIG, SheetTooSmallText(Source.Size() / TRecord::RecordSize, Columns.FieldNames));
-        Plan.RowBytes += Rows.Length<TRecord>(Member, Plan, RatesUsed);
+            throw EInOutError(EFBIG,
+                              SheetTooSmallText(Source.Size() / TRecord::RecordSize, FieldNames));
+        Plan.RowBytes += Rows.Length<TRecord, Wide>(Member, Plan, RatesUsed);
     }
-    const std::uint64_t FirstRow = Columns.FieldNames ? 2 : 1;
-    Plan.RowBytes += RowNumberDigits(FirstRow, FirstRow + Plan.Members - 1);
-    FinishWidths(Plan, Columns, Rates, RatesUsed);
+    return RatesUsed;
 }
 
 // ---------------------------------------------------------------------------
@@ -767,16 +719,15 @@ std::string SheetEnd(const TSheetColumns& Columns, const TSheetPlan& Plan) {
 }
 
 // Writes the rows, continuing Crc over them; answers it.
-template <typename TRecord>
-std::uint32_t WriteRows(TMemberFileReader& Source, TTextFileWriter& Target,
-                        const TSheetColumns& Columns, const TRateTable& Rates,
-                        const TSheetPlan& Plan, std::uint32_t Crc) {
-    const TRowWriter Rows(Columns, Rates);
-    TRowOpener Opener(Columns.FieldNames ? 2 : 1);
+template <typename TRecord, bool Wide>
+MGX_INLINE std::uint32_t WriteRows(TMemberFileReader& Source, TTextFileWriter& Target,
+                                   const TRowWriter& Rows, bool FieldNames, const TSheetPlan& Plan,
+                                   std::uint32_t Crc) {
+    TRowOpener Opener(FieldNames ? 2 : 1);
     std::uint64_t Members = 0, Bytes = 0;
     while (!Source.AtEnd()) {
         // As many rows as surely fit the room at once: the checksum then
-        // runs over kilobytes, not over single rows.
+        // runs over tens of kilobytes, not over single rows.
         char* const Start = Target.Reserve(BatchRoom);
         char* const Last = Start + (BatchRoom - RowRoom); // where a row may still start
         char* Out = Start;
@@ -785,7 +736,7 @@ std::uint32_t WriteRows(TMemberFileReader& Source, TTextFileWriter& Target,
             // The header promised Plan's rows; more make a broken archive.
             if (++Members > Plan.Members)
                 throw EInOutError(EIO, MemberFileChangedText);
-            Out = Rows.Put<TRecord>(Out, Member, Opener);
+            Out = Rows.Put<TRecord, Wide>(Out, Member, Opener);
         } while (Out <= Last && !Source.AtEnd());
         Crc = Crc32(Crc, Start, static_cast<std::size_t>(Out - Start));
         Bytes += static_cast<std::uint64_t>(Out - Start);
@@ -795,6 +746,58 @@ std::uint32_t WriteRows(TMemberFileReader& Source, TTextFileWriter& Target,
     if (Members != Plan.Members || Bytes != Plan.RowBytes)
         throw EInOutError(EIO, MemberFileChangedText);
     return Crc;
+}
+
+// Both passes for any processor, and where it has AVX-512BW for one that
+// looks at a record 64 bytes at a time: built as a whole for that
+// processor, everything it calls inlined (and so built for it too), which
+// saves a workbook of 1,000,000 members about a tenth of its time. The rows'
+// writer is made before, so that its making is not inlined as well.
+#ifdef MGX_WIDE_BLOCKS
+#define MGX_WIDE_PASS MGX_WIDE_TARGET __attribute__((flatten))
+template <typename TRecord>
+MGX_WIDE_PASS std::uint32_t MeasureRowsWide(TMemberFileReader& Source, const TRowWriter& Rows,
+                                            bool FieldNames, const TSheetCancelled& Cancelled,
+                                            TSheetPlan& Plan) {
+    return MeasureRows<TRecord, true>(Source, Rows, FieldNames, Cancelled, Plan);
+}
+
+template <typename TRecord>
+MGX_WIDE_PASS std::uint32_t WriteRowsWide(TMemberFileReader& Source, TTextFileWriter& Target,
+                                          const TRowWriter& Rows, bool FieldNames,
+                                          const TSheetPlan& Plan, std::uint32_t Crc) {
+    return WriteRows<TRecord, true>(Source, Target, Rows, FieldNames, Plan, Crc);
+}
+#endif
+
+template <typename TRecord>
+void PlanRows(TMemberFileReader& Source, const TSheetColumns& Columns, const TRateTable& Rates,
+              const TSheetCancelled& Cancelled, TSheetPlan& Plan) {
+    const TRowWriter Rows(Columns, Rates);
+    const bool FieldNames = Columns.FieldNames;
+#ifdef MGX_WIDE_BLOCKS
+    const std::uint32_t RatesUsed =
+        HasWideBlocks() ? MeasureRowsWide<TRecord>(Source, Rows, FieldNames, Cancelled, Plan)
+                        : MeasureRows<TRecord, false>(Source, Rows, FieldNames, Cancelled, Plan);
+#else
+    const std::uint32_t RatesUsed =
+        MeasureRows<TRecord, false>(Source, Rows, FieldNames, Cancelled, Plan);
+#endif
+    const std::uint64_t FirstRow = FieldNames ? 2 : 1;
+    Plan.RowBytes += RowNumberDigits(FirstRow, FirstRow + Plan.Members - 1);
+    FinishWidths(Plan, Columns, Rates, RatesUsed);
+}
+
+template <typename TRecord>
+std::uint32_t WriteRowsOf(TMemberFileReader& Source, TTextFileWriter& Target,
+                          const TSheetColumns& Columns, const TRateTable& Rates,
+                          const TSheetPlan& Plan, std::uint32_t Crc) {
+    const TRowWriter Rows(Columns, Rates);
+#ifdef MGX_WIDE_BLOCKS
+    if (HasWideBlocks())
+        return WriteRowsWide<TRecord>(Source, Target, Rows, Columns.FieldNames, Plan, Crc);
+#endif
+    return WriteRows<TRecord, false>(Source, Target, Rows, Columns.FieldNames, Plan, Crc);
 }
 
 } // namespace
@@ -830,9 +833,9 @@ void WriteWorkbook(TMemberFileReader& Source, TTextFileWriter& Target, MemberFor
     Target.Write(Head);
     std::uint32_t Crc = Crc32(0, Head.data(), Head.size());
     if (Format == mfMGL)
-        Crc = WriteRows<TMemberRecordMGL>(Source, Target, Columns, Rates, Plan, Crc);
+        Crc = WriteRowsOf<TMemberRecordMGL>(Source, Target, Columns, Rates, Plan, Crc);
     else
-        Crc = WriteRows<TMemberRecordMGB>(Source, Target, Columns, Rates, Plan, Crc);
+        Crc = WriteRowsOf<TMemberRecordMGB>(Source, Target, Columns, Rates, Plan, Crc);
     Target.Write(End);
     const auto Patch =
         Crc32Patch(Crc32(Crc, End.data(), End.size()), SheetCrc, SheetPatch, ' ', '\t');

@@ -9,11 +9,13 @@
 #include "InOutError.h"
 #include "MessageBoxLog.h"
 #include "RateTable.h"
+#include "RecordBits.h"
 #include "TextExport.h"
 #include "Zip.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -69,6 +71,45 @@ TEST(Crc32, FastRoadAgreesWithTables) {
             const std::size_t Half = Size / 3;
             ASSERT_EQ(Crc32(Crc32(0, P, Half), P + Half, Size - Half), Expected);
         }
+}
+
+// ---------------------------------------------------------------------------
+// The bytes of a record the workbook looks at twice
+
+#ifdef MGX_WIDE_BLOCKS
+// The bits of the first Size bytes of both roads' answers.
+template <std::size_t Size> void ExpectSameBits(const unsigned char* Record) {
+    const TRecordBits Narrow = RecordBitsNarrow<Size>(Record);
+    const TRecordBits Wide = RecordBitsWide<Size>(Record);
+    for (std::size_t Word = 0; Word < 3; ++Word) {
+        const std::size_t Bits = std::min<std::size_t>(64, Size - std::min(Size, 64 * Word));
+        const std::uint64_t Mask = Bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << Bits) - 1;
+        ASSERT_EQ(Narrow.Rare[Word] & Mask, Wide.Rare[Word] & Mask) << Size << " word " << Word;
+        ASSERT_EQ(Narrow.Wide[Word] & Mask, Wide.Wide[Word] & Mask) << Size << " word " << Word;
+    }
+}
+#endif
+
+// Where the processor has AVX-512BW, the workbook looks at a record 64 bytes
+// at a time: that road must find the same bytes as the 16-byte road, every
+// byte value at every place of a record of either size.
+TEST(RecordBits, WideRoadAgreesWithNarrow) {
+#ifndef MGX_WIDE_BLOCKS
+    GTEST_SKIP() << "no 64-byte road on this platform";
+#else
+    if (!HasWideBlocks())
+        GTEST_SKIP() << "the processor has no AVX-512BW";
+    std::vector<unsigned char> Record(3 * 64);
+    for (std::size_t I = 0; I < Record.size(); ++I)
+        Record[I] = static_cast<unsigned char>(I * 37 + 11);
+    for (int Value = 0; Value < 256; ++Value)
+        for (std::size_t At = 0; At < 174; ++At) {
+            std::vector<unsigned char> Changed = Record;
+            Changed[At] = static_cast<unsigned char>(Value);
+            ExpectSameBits<173>(Changed.data());
+            ExpectSameBits<174>(Changed.data());
+        }
+#endif
 }
 
 // White space appended that brings any CRC to any other: 48 bytes, each a

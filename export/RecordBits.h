@@ -1,0 +1,115 @@
+// Which bytes of a member's record the workbook must look at twice: one bit
+// per byte. Rare: the bytes a text's careful road codes one by one, a
+// control character, <, >, &, an underscore (it may look like an escape),
+// and 0x80 to 0x9F, whose UTF-8 is two or three bytes. Wide: every byte from
+// 0x80 on; those not rare become two bytes, computed rather than looked up.
+//
+// A record is looked at in blocks from its start, the last one reaching into
+// what the reader lets be read behind it; every text's bits are then taken
+// from these, so no byte is looked at twice. The blocks are 16 bytes, or 64
+// where the processor has AVX-512BW: a workbook of 1,000,000 members then
+// takes about an eighth less time.
+#pragma once
+
+#include "ByteBlocks.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define MGX_WIDE_BLOCKS 1
+#include <immintrin.h>
+// The target of the 64-byte road and of every pass that takes it, which
+// inlines it: a caller without this target cannot.
+#define MGX_WIDE_TARGET __attribute__((target("avx512f,avx512bw")))
+#endif
+
+// Bit I of word W stands for byte 64 W + I.
+struct TRecordBits {
+    std::array<std::uint64_t, 3> Rare{}, Wide{};
+};
+
+#ifdef MGX_BYTE_BLOCKS
+// The rare bytes of a block: the low seven bits below 0x20 are the control
+// characters and 0x80 to 0x9F; "<" and ">" differ in one bit only.
+inline TByteBlock RarePlaces(TByteBlock Block) noexcept {
+    return ((Block & EveryPlace(0x7F)) < EveryPlace(0x20)) |
+           ((Block | EveryPlace(2)) == EveryPlace('>')) | (Block == EveryPlace('&')) |
+           (Block == EveryPlace('_'));
+}
+
+template <std::size_t I>
+MGX_INLINE void AddBlock(TRecordBits& Bits, const unsigned char* Record) noexcept {
+    const TByteBlock Block = LoadBlock(reinterpret_cast<const char*>(Record) + 16 * I);
+    Bits.Rare[I / 4] |= std::uint64_t{BitsOf(RarePlaces(Block))} << 16 * (I % 4);
+    Bits.Wide[I / 4] |= std::uint64_t{BitsOf(Block < EveryPlace(0))} << 16 * (I % 4);
+}
+
+template <std::size_t... I>
+MGX_INLINE TRecordBits RecordBits(const unsigned char* Record, std::index_sequence<I...>) noexcept {
+    TRecordBits Bits;
+    (AddBlock<I>(Bits, Record), ...);
+    return Bits;
+}
+#else
+// Whether a byte is rare, for the byte-by-byte road.
+constexpr bool IsRare(unsigned char Byte) noexcept {
+    return (Byte & 0x7F) < 0x20 || Byte == '<' || Byte == '>' || Byte == '&' || Byte == '_';
+}
+#endif
+
+// Bytes a record of Size bytes is looked at as, 16 or 64 at a time: what the
+// reader must let be read behind the record.
+constexpr std::size_t NarrowBlockBytes(std::size_t Size) {
+    return (Size + 15) / 16 * 16;
+}
+constexpr std::size_t WideBlockBytes(std::size_t Size) {
+    return (Size + 63) / 64 * 64;
+}
+
+// The bits of the Size bytes from Record on, 16 bytes at a time (byte by
+// byte for other compilers than GCC and Clang).
+template <std::size_t Size>
+MGX_INLINE TRecordBits RecordBitsNarrow(const unsigned char* Record) noexcept {
+    static_assert(Size <= 3 * 64);
+#ifdef MGX_BYTE_BLOCKS
+    return RecordBits(Record, std::make_index_sequence<NarrowBlockBytes(Size) / 16>());
+#else
+    TRecordBits Bits;
+    for (std::size_t I = 0; I < Size; ++I) {
+        const std::uint64_t Bit = std::uint64_t{1} << I % 64;
+        if (IsRare(Record[I]))
+            Bits.Rare[I / 64] |= Bit;
+        if (Record[I] >= 0x80)
+            Bits.Wide[I / 64] |= Bit;
+    }
+    return Bits;
+#endif
+}
+
+#ifdef MGX_WIDE_BLOCKS
+// The same 64 bytes at a time; only where HasWideBlocks.
+template <std::size_t Size>
+MGX_WIDE_TARGET inline TRecordBits RecordBitsWide(const unsigned char* Record) noexcept {
+    static_assert(Size <= 3 * 64);
+    TRecordBits Bits;
+    const __m512i Low7 = _mm512_set1_epi8(0x7F), Control = _mm512_set1_epi8(0x20);
+    const __m512i AngleBit = _mm512_set1_epi8(2), Angle = _mm512_set1_epi8('>');
+    const __m512i Ampersand = _mm512_set1_epi8('&'), Underscore = _mm512_set1_epi8('_');
+    for (std::size_t W = 0; W < WideBlockBytes(Size) / 64; ++W) {
+        const __m512i Block = _mm512_loadu_si512(Record + 64 * W);
+        Bits.Rare[W] = _mm512_cmplt_epu8_mask(_mm512_and_si512(Block, Low7), Control) |
+                       _mm512_cmpeq_epi8_mask(_mm512_or_si512(Block, AngleBit), Angle) |
+                       _mm512_cmpeq_epi8_mask(Block, Ampersand) |
+                       _mm512_cmpeq_epi8_mask(Block, Underscore);
+        Bits.Wide[W] = _mm512_movepi8_mask(Block);
+    }
+    return Bits;
+}
+
+inline bool HasWideBlocks() noexcept {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}
+#endif
