@@ -173,8 +173,10 @@ public:
     }
 
     // A text cell, or an empty cell for an empty text. Writes up to
-    // LongestCode bytes beyond the cell's end.
-    char* PutText(char* Out, std::string_view Text) const noexcept {
+    // LongestCode bytes beyond the cell's end. Kept out of line: it builds
+    // the few fixed cells once, and inlined for a constant text GCC warns of
+    // reading beyond it on a road the text's length rules out.
+    [[gnu::noinline]] char* PutText(char* Out, std::string_view Text) const noexcept {
         if (Text.empty())
             return Put(Out, EmptyCell);
         return PutCoded(Out, Text);
