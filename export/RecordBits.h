@@ -1,5 +1,5 @@
-// Which bytes of a member's record the workbook must look at twice: one bit
-// per byte. Rare: the bytes a text's careful road codes one by one, a
+// Which bytes of a member's record need more than a copy into a workbook's
+// cell: one bit per byte. Rare: the bytes a text's careful road codes one by one, a
 // control character, <, >, &, an underscore (it may look like an escape),
 // and 0x80 to 0x9F, whose UTF-8 is two or three bytes. Wide: every byte from
 // 0x80 on; those not rare become two bytes, computed rather than looked up.
@@ -8,7 +8,7 @@
 // what the reader lets be read behind it; every text's bits are then taken
 // from these, so no byte is looked at twice. The blocks are 16 bytes, or 64
 // where the processor has AVX-512BW: a workbook of 1,000,000 members then
-// takes about an eighth less time.
+// takes about a tenth less time.
 #pragma once
 
 #include "ByteBlocks.h"

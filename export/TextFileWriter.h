@@ -24,7 +24,7 @@ public:
     // Room behind the block for what crosses its end: a line, or a workbook's
     // rows, which are put 32 KiB at a time so that their checksum runs over
     // long pieces (at 4 KiB a time, a workbook of 1,000,000 members took
-    // 3 % longer).
+    // 4 % longer).
     static constexpr std::size_t Slack = 32 * 1024;
     // What the buffer starts with; it grows to BlockSize + Slack as needed.
     static constexpr std::size_t FirstSize = 8 * 1024;

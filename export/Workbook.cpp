@@ -88,16 +88,13 @@ struct TTextBits {
 template <typename TRecord, bool Wide>
 MGX_INLINE TRecordBits RecordBitsOf(const unsigned char* Record) noexcept {
     constexpr std::size_t Size = TRecord::RecordSize;
+    static_assert(NarrowBlockBytes(Size) <= Size + TMemberFileReader::ReadAhead);
 #ifdef MGX_WIDE_BLOCKS
     static_assert(WideBlockBytes(Size) <= Size + TMemberFileReader::ReadAhead);
     if constexpr (Wide)
         return RecordBitsWide<Size>(Record);
-    else
 #endif
-    {
-        static_assert(NarrowBlockBytes(Size) <= Size + TMemberFileReader::ReadAhead);
-        return RecordBitsNarrow<Size>(Record);
-    }
+    return RecordBitsNarrow<Size>(Record);
 }
 
 // The 32 bits of Words from bit Start on.
@@ -773,19 +770,22 @@ MGX_WIDE_PASS std::uint32_t WriteRowsWide(TMemberFileReader& Source, TTextFileWr
 #endif
 
 template <typename TRecord>
+std::uint32_t MeasureRowsOf(TMemberFileReader& Source, const TRowWriter& Rows, bool FieldNames,
+                            const TSheetCancelled& Cancelled, TSheetPlan& Plan) {
+#ifdef MGX_WIDE_BLOCKS
+    if (HasWideBlocks())
+        return MeasureRowsWide<TRecord>(Source, Rows, FieldNames, Cancelled, Plan);
+#endif
+    return MeasureRows<TRecord, false>(Source, Rows, FieldNames, Cancelled, Plan);
+}
+
+template <typename TRecord>
 void PlanRows(TMemberFileReader& Source, const TSheetColumns& Columns, const TRateTable& Rates,
               const TSheetCancelled& Cancelled, TSheetPlan& Plan) {
     const TRowWriter Rows(Columns, Rates);
-    const bool FieldNames = Columns.FieldNames;
-#ifdef MGX_WIDE_BLOCKS
     const std::uint32_t RatesUsed =
-        HasWideBlocks() ? MeasureRowsWide<TRecord>(Source, Rows, FieldNames, Cancelled, Plan)
-                        : MeasureRows<TRecord, false>(Source, Rows, FieldNames, Cancelled, Plan);
-#else
-    const std::uint32_t RatesUsed =
-        MeasureRows<TRecord, false>(Source, Rows, FieldNames, Cancelled, Plan);
-#endif
-    const std::uint64_t FirstRow = FieldNames ? 2 : 1;
+        MeasureRowsOf<TRecord>(Source, Rows, Columns.FieldNames, Cancelled, Plan);
+    const std::uint64_t FirstRow = Columns.FieldNames ? 2 : 1;
     Plan.RowBytes += RowNumberDigits(FirstRow, FirstRow + Plan.Members - 1);
     FinishWidths(Plan, Columns, Rates, RatesUsed);
 }

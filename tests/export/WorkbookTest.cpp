@@ -74,7 +74,7 @@ TEST(Crc32, FastRoadAgreesWithTables) {
 }
 
 // ---------------------------------------------------------------------------
-// The bytes of a record the workbook looks at twice
+// The bytes of a record that need more than a copy into a cell
 
 #ifdef MGX_WIDE_BLOCKS
 // The bits of the first Size bytes of both roads' answers.
