@@ -3,6 +3,7 @@
 #include "ByteBlocks.h"
 #include "Cp1252.h"
 #include "FileExists.h"
+#include "RecordBits.h"
 #include "Separator.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 bool CheckLineFormat(const TExportOptions& Options, MemberFormat Format,
                      const TShowMessageBox& ShowMessageBox) {
@@ -114,16 +116,16 @@ public:
         // are negative and so below too; in Windows-1252 flipping bit 7 as
         // well moves the wide bytes up out of the way and the others down.
         // Every byte a reader splits at is among these or is the separator.
-        FFlip = EveryPlace(static_cast<signed char>(FUtf8 ? 0x02 : 0x82));
-        FBelow = EveryPlace(static_cast<signed char>(FUtf8 ? 0x21 : 0x21 - 0x80));
+        FMarks.Flip = static_cast<signed char>(FUtf8 ? 0x02 : 0x82);
+        FMarks.Below = static_cast<signed char>(FUtf8 ? 0x21 : 0x21 - 0x80);
         // A separator without a Windows-1252 byte is in no text; CR stands
         // in for it, a byte that is looked at anyway.
-        FSeparatorBlock = EveryPlace(static_cast<signed char>(InTexts ? (*InTexts)[0] : '\r'));
+        FMarks.Separator = static_cast<signed char>(InTexts ? (*InTexts)[0] : '\r');
         FSeparatorWide = InTexts && static_cast<unsigned char>((*InTexts)[0]) >= 0x80;
         // A text with the first free separator takes the byte-by-byte road
         // too, which notes it, so that a warning knows without a second
         // look whether it is free; quoted lines need no warning.
-        FFirstFreeBlock = EveryPlace(static_cast<signed char>(FQuoted ? '\r' : FFirstFree));
+        FMarks.FirstFree = static_cast<signed char>(FQuoted ? '\r' : FFirstFree);
 #endif
     }
 
@@ -161,50 +163,54 @@ public:
         return Field & (bfSplits | bfQuote) ? Enclose(Start, Out) : Out;
     }
 
-    // The same for a member's text, which seldom holds a byte a reader
-    // splits at, but in UTF-8 often an umlaut or two. Field is the text as
-    // the record holds it, its length byte and N bytes of storage, read in
-    // place with the reader's ReadAhead behind it. The storage is looked at
-    // as two blocks of 16 bytes, the first and the last, which together
-    // cover it, one bit per byte telling where the bytes are that need more
-    // than a copy. A text without any is copied as the two blocks; a text
-    // with wide bytes only (128 and up) is copied run by run between them,
-    // each wide byte put from the table. Only a text with a control byte, a
-    // quote, the separator or the first free separator is coded byte by
-    // byte, which also finds out what it is to a reader. Writes up to
-    // Overrun bytes beyond the text's end.
-    template <std::size_t N>
-    MGX_INLINE char* Put(char* Out, const unsigned char* Field,
+    // The bits of a record of Size bytes, Rare where the careful road must
+    // look (see Put), looked at 16 bytes at a time or, where HasWideBlocks,
+    // 64.
+    template <std::size_t Size>
+    MGX_INLINE TRecordBits BitsNarrow(const unsigned char* Record) const noexcept {
+        static_assert(NarrowBlockBytes(Size) <= Size + TMemberFileReader::ReadAhead);
+        return LineBitsNarrow<Size>(Record, FMarks);
+    }
+#ifdef MGX_WIDE_BLOCKS
+    template <std::size_t Size>
+    MGX_WIDE_TARGET TRecordBits BitsWide(const unsigned char* Record) const noexcept {
+        static_assert(WideBlockBytes(Size) <= Size + TMemberFileReader::ReadAhead);
+        return LineBitsWide<Size>(Record, FMarks);
+    }
+#endif
+
+    // Puts a member's text, which seldom holds a byte a reader splits at,
+    // but in UTF-8 often an umlaut or two. The text lies at Offset in
+    // Record as the record holds it, its length byte and N bytes of
+    // storage, read in place with the reader's ReadAhead behind it; Bits
+    // are the record's. A text without marked bytes is copied whole; in
+    // UTF-8 one with wide bytes only (128 and up) is copied run by run
+    // between them, each wide byte put from the table. Only a text with a
+    // control byte, a quote, the separator or the first free separator is
+    // coded byte by byte, which also finds out what it is to a reader.
+    // Writes up to Overrun bytes beyond the text's end.
+    template <std::size_t Offset, std::size_t N>
+    MGX_INLINE char* Put(char* Out, const unsigned char* Record, const TRecordBits& Bits,
                          std::uint8_t& Flags) const noexcept {
-        static_assert(N >= 16 && N <= 32, "two blocks cover the storage");
-        const char* const Storage = reinterpret_cast<const char*>(Field + 1);
-        const std::size_t Size = std::min<std::size_t>(Field[0], N);
-#ifdef MGX_BYTE_BLOCKS
-        const TByteBlock First = LoadBlock(Storage);
-        const TByteBlock Last = LoadBlock(Storage + N - 16);
-        // Last's place I holds byte N - 16 + I; its bits move up to there.
+        static_assert(N >= 16 && N <= 32, "one copy covers the storage");
+        const char* const Storage = reinterpret_cast<const char*>(Record + Offset + 1);
+        const std::size_t Size = std::min<std::size_t>(Record[Offset], N);
         const std::uint32_t InText = (std::uint32_t{1} << Size) - 1;
-        const auto BytesWhere = [&](auto Test) {
-            return (BitsOf(Test(First)) | BitsOf(Test(Last)) << (N - 16)) & InText;
-        };
-        const std::uint32_t Marked = BytesWhere([this](TByteBlock Block) {
-            return ((Block ^ FFlip) < FBelow) | (Block == FSeparatorBlock) |
-                   (Block == FFirstFreeBlock);
-        });
+        [[maybe_unused]] const std::uint32_t Marked = BitsFrom<Offset + 1>(Bits.Rare) & InText;
+#ifdef MGX_BYTE_BLOCKS
         if (FUtf8) {
             // Whether a text holds an umlaut is past guessing for the
             // processor, and each wrong guess costs as much as the text: a
             // text with no wide byte or one takes the same road (the
             // separator's test comes first, it is the same for every text).
-            const std::uint32_t Wide = BytesWhere([](TByteBlock Block) { return Block < 0; });
+            const std::uint32_t Wide = BitsFrom<Offset + 1>(Bits.Wide) & InText;
             // A wide separator hides among the wide bytes.
             if ((Marked & ~Wide) == 0 && (!FSeparatorWide || Wide == 0))
                 return (Wide & (Wide - 1)) == 0 ? PutOneRun(Out, Storage, Size, Wide)
                                                 : PutRuns(Out, Storage, Size, Wide);
         } else if (Marked == 0) {
             // In Windows-1252 a wide byte is copied like any other.
-            std::memcpy(Out, &First, sizeof First);
-            std::memcpy(Out + N - 16, &Last, sizeof Last);
+            std::memcpy(Out, Storage, Overrun);
             return Out + Size;
         }
 #endif
@@ -323,12 +329,9 @@ private:
     std::array<char, 4> FSeparator{};
     std::size_t FSeparatorLength = 0;
     char FFirstFree = FreeCandidates[0];
+    TLineMarks FMarks;
 #ifdef MGX_BYTE_BLOCKS
-    TByteBlock FFlip{};
-    TByteBlock FBelow{};
-    TByteBlock FSeparatorBlock{};
     bool FSeparatorWide = false;
-    TByteBlock FFirstFreeBlock{};
 #endif
 };
 
@@ -422,33 +425,51 @@ struct TLineEnds {
     }
 };
 
+template <typename TRecord, bool Wide>
+MGX_INLINE TRecordBits RecordBitsOf(const TLineCoder& Coder, const unsigned char* Record) noexcept {
+#ifdef MGX_WIDE_BLOCKS
+    if constexpr (Wide)
+        return Coder.BitsWide<TRecord::RecordSize>(Record);
+#endif
+    return Coder.BitsNarrow<TRecord::RecordSize>(Record);
+}
+
 // Writes the members' lines; answers what their fields were to a reader,
 // all together.
-template <typename TRecord>
-std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target,
-                          const TLineCoder& Coder, const TLineEnds& Ends, TExportReport* Report) {
-    using TName = typename TRecord::TName;
-    using TFree = typename TRecord::TFree;
-    constexpr std::size_t NameStorage = TName::Capacity, FreeStorage = TFree::Capacity;
+template <typename TRecord, bool Wide>
+MGX_INLINE std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target,
+                                     const TLineCoder& Coder, const TLineEnds& Ends,
+                                     TExportReport* Report) {
+    constexpr std::size_t Name = TRecord::TName::Capacity, Free = TRecord::TFree::Capacity;
+    static_assert(TRecord::Free5Offset + 1 + TLineCoder::Overrun <=
+                      TRecord::RecordSize + TMemberFileReader::ReadAhead,
+                  "a text's copy stays within the reader's block");
     // Quoted, no reader takes a field apart.
     const std::uint8_t Misreads = Coder.Quoted() ? 0 : bfSplits;
     std::uint8_t Seen = 0;
     while (!Source.AtEnd()) {
         // The texts are put from where the record lies in the reader's
-        // block: a copy of every record would be an export's fifth.
+        // block: a copy of every record would be an export's fifth. The
+        // whole record is looked at once, so no byte is looked at twice.
         const unsigned char* const Member = Source.ReadRecordInPlace(TRecord::Format);
+        const TRecordBits Bits = RecordBitsOf<TRecord, Wide>(Coder, Member);
         char* Out = Target.Reserve(LongestLine);
         std::uint8_t Flags = 0;
-        Out = Coder.Put<NameStorage>(Out, Member + TRecord::NachnameOffset, Flags);
-        Out =
-            Coder.Put<NameStorage>(Coder.PutSeparator(Out), Member + TRecord::VornameOffset, Flags);
         // Written out, not looped over: each column keeps its own copy of
         // the code (see MGX_INLINE).
-        Out = Coder.Put<FreeStorage>(Coder.PutSeparator(Out), Member + TRecord::Free1Offset, Flags);
-        Out = Coder.Put<FreeStorage>(Coder.PutSeparator(Out), Member + TRecord::Free2Offset, Flags);
-        Out = Coder.Put<FreeStorage>(Coder.PutSeparator(Out), Member + TRecord::Free3Offset, Flags);
-        Out = Coder.Put<FreeStorage>(Coder.PutSeparator(Out), Member + TRecord::Free4Offset, Flags);
-        Out = Coder.Put<FreeStorage>(Coder.PutSeparator(Out), Member + TRecord::Free5Offset, Flags);
+        Out = Coder.Put<TRecord::NachnameOffset, Name>(Out, Member, Bits, Flags);
+        Out = Coder.PutSeparator(Out);
+        Out = Coder.Put<TRecord::VornameOffset, Name>(Out, Member, Bits, Flags);
+        Out = Coder.PutSeparator(Out);
+        Out = Coder.Put<TRecord::Free1Offset, Free>(Out, Member, Bits, Flags);
+        Out = Coder.PutSeparator(Out);
+        Out = Coder.Put<TRecord::Free2Offset, Free>(Out, Member, Bits, Flags);
+        Out = Coder.PutSeparator(Out);
+        Out = Coder.Put<TRecord::Free3Offset, Free>(Out, Member, Bits, Flags);
+        Out = Coder.PutSeparator(Out);
+        Out = Coder.Put<TRecord::Free4Offset, Free>(Out, Member, Bits, Flags);
+        Out = Coder.PutSeparator(Out);
+        Out = Coder.Put<TRecord::Free5Offset, Free>(Out, Member, Bits, Flags);
         Out = Coder.Put(Out, Ends.Of<TRecord>(Member), Flags);
         Target.Commit(Out);
         Seen |= Flags;
@@ -459,6 +480,28 @@ std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target,
         }
     }
     return Seen;
+}
+
+// Where the processor has AVX-512BW, the lines are written by a loop that
+// looks at a record 64 bytes at a time instead of 16, built as a whole for
+// that processor.
+#ifdef MGX_WIDE_BLOCKS
+template <typename TRecord>
+MGX_WIDE_PASS std::uint8_t WriteMembersWide(TMemberFileReader& Source, TTextFileWriter& Target,
+                                            const TLineCoder& Coder, const TLineEnds& Ends,
+                                            TExportReport* Report) {
+    return WriteMembers<TRecord, true>(Source, Target, Coder, Ends, Report);
+}
+#endif
+
+template <typename TRecord>
+std::uint8_t WriteMembersOf(TMemberFileReader& Source, TTextFileWriter& Target,
+                            const TLineCoder& Coder, const TLineEnds& Ends, TExportReport* Report) {
+#ifdef MGX_WIDE_BLOCKS
+    if (HasWideBlocks())
+        return WriteMembersWide<TRecord>(Source, Target, Coder, Ends, Report);
+#endif
+    return WriteMembers<TRecord, false>(Source, Target, Coder, Ends, Report);
 }
 
 // Every field's flags, from a second reading of the member file.
@@ -536,8 +579,9 @@ bool TMemberLines::Write(TMemberFileReader& Source, TTextFileWriter& Target,
         Target.EndLine();
     }
     const std::uint8_t Seen =
-        P.Format == mfMGL ? WriteMembers<TMemberRecordMGL>(Source, Target, P.Coder, P.Ends, Report)
-                          : WriteMembers<TMemberRecordMGB>(Source, Target, P.Coder, P.Ends, Report);
+        P.Format == mfMGL
+            ? WriteMembersOf<TMemberRecordMGL>(Source, Target, P.Coder, P.Ends, Report)
+            : WriteMembersOf<TMemberRecordMGB>(Source, Target, P.Coder, P.Ends, Report);
     if (!Report || Report->MembersMisread == 0)
         return true;
     return Suggest(Seen, P.Coder.FreeKnown(), *Report);

@@ -1,14 +1,16 @@
 // Which bytes of a member's record need more than a copy into a workbook's
-// cell: one bit per byte. Rare: the bytes a text's careful road codes one by one, a
-// control character, <, >, &, an underscore (it may look like an escape),
-// and 0x80 to 0x9F, whose UTF-8 is two or three bytes. Wide: every byte from
-// 0x80 on; those not rare become two bytes, computed rather than looked up.
+// cell or into a line: one bit per byte. Rare: the bytes a text's careful
+// road codes one by one. In a workbook, a control character, <, >, &, an
+// underscore (it may look like an escape), and 0x80 to 0x9F, whose UTF-8 is
+// two or three bytes; in a line, the bytes TLineMarks names. Wide: every
+// byte from 0x80 on; in a workbook those not rare become two bytes,
+// computed rather than looked up.
 //
 // A record is looked at in blocks from its start, the last one reaching into
 // what the reader lets be read behind it; every text's bits are then taken
 // from these, so no byte is looked at twice. The blocks are 16 bytes, or 64
 // where the processor has AVX-512BW: a workbook of 1,000,000 members then
-// takes about a tenth less time.
+// takes about a tenth less time, a text export about 4 % less.
 #pragma once
 
 #include "ByteBlocks.h"
@@ -24,12 +26,27 @@
 // The target of the 64-byte road and of every pass that takes it, which
 // inlines it: a caller without this target cannot.
 #define MGX_WIDE_TARGET __attribute__((target("avx512f,avx512bw")))
+// A pass over the records built as a whole for that processor, everything
+// it calls inlined (and so built for it too).
+#define MGX_WIDE_PASS MGX_WIDE_TARGET __attribute__((flatten))
 #endif
 
 // Bit I of word W stands for byte 64 W + I.
 struct TRecordBits {
     std::array<std::uint64_t, 3> Rare{}, Wide{};
 };
+
+// The 32 bits of Words from bit Start on: the bits of a text whose storage
+// begins at byte Start of the record.
+template <std::size_t Start>
+MGX_INLINE std::uint32_t BitsFrom(const std::array<std::uint64_t, 3>& Words) noexcept {
+    static_assert(Start + 32 <= 3 * 64);
+    constexpr std::size_t Word = Start / 64, Shift = Start % 64;
+    std::uint64_t Bits = Words[Word] >> Shift;
+    if constexpr (Shift > 32)
+        Bits |= Words[Word + 1] << (64 - Shift);
+    return static_cast<std::uint32_t>(Bits);
+}
 
 #ifdef MGX_BYTE_BLOCKS
 // The rare bytes of a block: the low seven bits below 0x20 are the control
@@ -51,6 +68,38 @@ template <std::size_t... I>
 MGX_INLINE TRecordBits RecordBits(const unsigned char* Record, std::index_sequence<I...>) noexcept {
     TRecordBits Bits;
     (AddBlock<I>(Bits, Record), ...);
+    return Bits;
+}
+#endif
+
+// The bytes of a line's text that its careful road must look at, found with
+// one comparison besides the separator's and the first free separator's:
+// a byte is rare where, with the bits of Flip flipped, it is below Below as
+// a signed number, or where it is Separator or FirstFree.
+struct TLineMarks {
+    signed char Flip = 0;
+    signed char Below = 0;
+    signed char Separator = 0;
+    signed char FirstFree = 0;
+};
+
+#ifdef MGX_BYTE_BLOCKS
+template <std::size_t I>
+MGX_INLINE void AddLineBlock(TRecordBits& Bits, const unsigned char* Record,
+                             const TLineMarks& Marks) noexcept {
+    const TByteBlock Block = LoadBlock(reinterpret_cast<const char*>(Record) + 16 * I);
+    const TByteBlock Rare = ((Block ^ EveryPlace(Marks.Flip)) < EveryPlace(Marks.Below)) |
+                            (Block == EveryPlace(Marks.Separator)) |
+                            (Block == EveryPlace(Marks.FirstFree));
+    Bits.Rare[I / 4] |= std::uint64_t{BitsOf(Rare)} << 16 * (I % 4);
+    Bits.Wide[I / 4] |= std::uint64_t{BitsOf(Block < EveryPlace(0))} << 16 * (I % 4);
+}
+
+template <std::size_t... I>
+MGX_INLINE TRecordBits LineBits(const unsigned char* Record, const TLineMarks& Marks,
+                                std::index_sequence<I...>) noexcept {
+    TRecordBits Bits;
+    (AddLineBlock<I>(Bits, Record, Marks), ...);
     return Bits;
 }
 #else
@@ -89,8 +138,43 @@ MGX_INLINE TRecordBits RecordBitsNarrow(const unsigned char* Record) noexcept {
 #endif
 }
 
+// A line's bits of the Size bytes from Record on, 16 bytes at a time. For
+// other compilers than GCC and Clang every byte is rare: each text then
+// takes the byte-by-byte road.
+template <std::size_t Size>
+MGX_INLINE TRecordBits LineBitsNarrow(const unsigned char* Record,
+                                      [[maybe_unused]] const TLineMarks& Marks) noexcept {
+    static_assert(Size <= 3 * 64);
+#ifdef MGX_BYTE_BLOCKS
+    return LineBits(Record, Marks, std::make_index_sequence<NarrowBlockBytes(Size) / 16>());
+#else
+    TRecordBits Bits;
+    Bits.Rare.fill(~std::uint64_t{0});
+    return Bits;
+#endif
+}
+
 #ifdef MGX_WIDE_BLOCKS
 // The same 64 bytes at a time; only where HasWideBlocks.
+template <std::size_t Size>
+MGX_WIDE_TARGET inline TRecordBits LineBitsWide(const unsigned char* Record,
+                                                const TLineMarks& Marks) noexcept {
+    static_assert(Size <= 3 * 64);
+    TRecordBits Bits;
+    const __m512i Flip = _mm512_set1_epi8(Marks.Flip), Below = _mm512_set1_epi8(Marks.Below);
+    const __m512i Separator = _mm512_set1_epi8(Marks.Separator);
+    const __m512i FirstFree = _mm512_set1_epi8(Marks.FirstFree);
+    for (std::size_t W = 0; W < WideBlockBytes(Size) / 64; ++W) {
+        const __m512i Block = _mm512_loadu_si512(Record + 64 * W);
+        Bits.Rare[W] = _mm512_cmplt_epi8_mask(_mm512_xor_si512(Block, Flip), Below) |
+                       _mm512_cmpeq_epi8_mask(Block, Separator) |
+                       _mm512_cmpeq_epi8_mask(Block, FirstFree);
+        Bits.Wide[W] = _mm512_movepi8_mask(Block);
+    }
+    return Bits;
+}
+
+// A workbook's bits, 64 bytes at a time; only where HasWideBlocks.
 template <std::size_t Size>
 MGX_WIDE_TARGET inline TRecordBits RecordBitsWide(const unsigned char* Record) noexcept {
     static_assert(Size <= 3 * 64);

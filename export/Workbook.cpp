@@ -97,17 +97,6 @@ MGX_INLINE TRecordBits RecordBitsOf(const unsigned char* Record) noexcept {
     return RecordBitsNarrow<Size>(Record);
 }
 
-// The 32 bits of Words from bit Start on.
-template <std::size_t Start>
-MGX_INLINE std::uint32_t BitsFrom(const std::array<std::uint64_t, 3>& Words) noexcept {
-    static_assert(Start + 32 <= 3 * 64);
-    constexpr std::size_t Word = Start / 64, Shift = Start % 64;
-    std::uint64_t Bits = Words[Word] >> Shift;
-    if constexpr (Shift > 32)
-        Bits |= Words[Word + 1] << (64 - Shift);
-    return static_cast<std::uint32_t>(Bits);
-}
-
 // A member's text where its record lies in the reader's block: the length
 // byte at At, then N bytes of storage, and the bits of its bytes. The
 // reader's ReadAhead bytes behind the record can be read too, so the
@@ -753,7 +742,6 @@ MGX_INLINE std::uint32_t WriteRows(TMemberFileReader& Source, TTextFileWriter& T
 // saves a workbook of 1,000,000 members about a tenth of its time. The rows'
 // writer is made before, so that its making is not inlined as well.
 #ifdef MGX_WIDE_BLOCKS
-#define MGX_WIDE_PASS MGX_WIDE_TARGET __attribute__((flatten))
 template <typename TRecord>
 MGX_WIDE_PASS std::uint32_t MeasureRowsWide(TMemberFileReader& Source, const TRowWriter& Rows,
                                             bool FieldNames, const TSheetCancelled& Cancelled,

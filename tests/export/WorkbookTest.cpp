@@ -74,13 +74,12 @@ TEST(Crc32, FastRoadAgreesWithTables) {
 }
 
 // ---------------------------------------------------------------------------
-// The bytes of a record that need more than a copy into a cell
+// The bytes of a record that need more than a copy into a cell or a line
 
 #ifdef MGX_WIDE_BLOCKS
 // The bits of the first Size bytes of both roads' answers.
-template <std::size_t Size> void ExpectSameBits(const unsigned char* Record) {
-    const TRecordBits Narrow = RecordBitsNarrow<Size>(Record);
-    const TRecordBits Wide = RecordBitsWide<Size>(Record);
+template <std::size_t Size>
+void ExpectSameBits(const TRecordBits& Narrow, const TRecordBits& Wide) {
     for (std::size_t Word = 0; Word < 3; ++Word) {
         const std::size_t Bits = std::min<std::size_t>(64, Size - std::min(Size, 64 * Word));
         const std::uint64_t Mask = Bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << Bits) - 1;
@@ -88,17 +87,10 @@ template <std::size_t Size> void ExpectSameBits(const unsigned char* Record) {
         ASSERT_EQ(Narrow.Wide[Word] & Mask, Wide.Wide[Word] & Mask) << Size << " word " << Word;
     }
 }
-#endif
 
-// Where the processor has AVX-512BW, the workbook looks at a record 64 bytes
-// at a time: that road must find the same bytes as the 16-byte road, every
-// byte value at every place of a record of either size.
-TEST(RecordBits, WideRoadAgreesWithNarrow) {
-#ifndef MGX_WIDE_BLOCKS
-    GTEST_SKIP() << "no 64-byte road on this platform";
-#else
-    if (!HasWideBlocks())
-        GTEST_SKIP() << "the processor has no AVX-512BW";
+// Every byte value at every place of a record of either size, the other
+// bytes a mix of all values.
+template <typename TCheck> void ForEveryByteEverywhere(TCheck Check) {
     std::vector<unsigned char> Record(3 * 64);
     for (std::size_t I = 0; I < Record.size(); ++I)
         Record[I] = static_cast<unsigned char>(I * 37 + 11);
@@ -106,9 +98,51 @@ TEST(RecordBits, WideRoadAgreesWithNarrow) {
         for (std::size_t At = 0; At < 174; ++At) {
             std::vector<unsigned char> Changed = Record;
             Changed[At] = static_cast<unsigned char>(Value);
-            ExpectSameBits<173>(Changed.data());
-            ExpectSameBits<174>(Changed.data());
+            Check(Changed.data());
         }
+}
+#endif
+
+// Where the processor has AVX-512BW, the workbook looks at a record 64 bytes
+// at a time: that road must find the same bytes as the 16-byte road.
+TEST(RecordBits, WideRoadAgreesWithNarrow) {
+#ifndef MGX_WIDE_BLOCKS
+    GTEST_SKIP() << "no 64-byte road on this platform";
+#else
+    if (!HasWideBlocks())
+        GTEST_SKIP() << "the processor has no AVX-512BW";
+    ForEveryByteEverywhere([](const unsigned char* Record) {
+        ExpectSameBits<173>(RecordBitsNarrow<173>(Record), RecordBitsWide<173>(Record));
+        ExpectSameBits<174>(RecordBitsNarrow<174>(Record), RecordBitsWide<174>(Record));
+    });
+#endif
+}
+
+// The same for a line's bits, with the marks of Windows-1252 and UTF-8
+// lines, of a separator from 0x80 on (the euro sign), and of quoted lines,
+// where CR stands in for the first free separator.
+TEST(RecordBits, LineWideRoadAgreesWithNarrow) {
+#ifndef MGX_WIDE_BLOCKS
+    GTEST_SKIP() << "no 64-byte road on this platform";
+#else
+    if (!HasWideBlocks())
+        GTEST_SKIP() << "the processor has no AVX-512BW";
+    const auto Byte = [](int Value) { return static_cast<signed char>(Value); };
+    const TLineMarks Cases[] = {
+        {Byte(0x82), Byte(0x21 - 0x80), ';', '|'},
+        {Byte(0x02), Byte(0x21), ';', '|'},
+        {Byte(0x82), Byte(0x21 - 0x80), Byte(0x80), ';'},
+        {Byte(0x02), Byte(0x21), ',', '\r'},
+    };
+    for (const TLineMarks& Marks : Cases) {
+        SCOPED_TRACE(testing::Message() << "separator " << int(Marks.Separator));
+        ForEveryByteEverywhere([&](const unsigned char* Record) {
+            ExpectSameBits<173>(LineBitsNarrow<173>(Record, Marks),
+                                LineBitsWide<173>(Record, Marks));
+            ExpectSameBits<174>(LineBitsNarrow<174>(Record, Marks),
+                                LineBitsWide<174>(Record, Marks));
+        });
+    }
 #endif
 }
 
