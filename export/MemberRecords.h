@@ -125,7 +125,15 @@ private:
     TFileIdentity FIdentity;
     std::uint64_t FPosition = 0;
     std::uint64_t FSize = 0;
+    // The buffer: room for what is left of a record at a block's end, the
+    // block (from FBlockStart, at a cache line's start, to FBlockEnd), and
+    // ReadAhead bytes behind it. The records not yet handed out lie from
+    // FBufferStart to FBufferEnd.
+    static constexpr std::size_t LeftRoom = 256, CacheLine = 64;
+    static_assert(LeftRoom >= TMemberRecordMGB::RecordSize, "what is left of a record fits");
     std::vector<unsigned char> FBuffer;
+    std::size_t FBlockStart = 0;
+    std::size_t FBlockEnd = 0;
     std::size_t FBufferStart = 0;
     std::size_t FBufferEnd = 0;
     // A read that failed after whole records had reached the buffer: those
