@@ -434,13 +434,31 @@ MGX_INLINE TRecordBits RecordBitsOf(const TLineCoder& Coder, const unsigned char
     return Coder.BitsNarrow<TRecord::RecordSize>(Record);
 }
 
+// A member's texts in column order, parted by the separator. Unrolled, not
+// looped over: each column keeps its own copy of the code (see MGX_INLINE).
+template <typename TRecord, std::size_t... Column>
+MGX_INLINE char* PutTexts(char* Out, const unsigned char* Member, const TRecordBits& Bits,
+                          const TLineCoder& Coder, std::uint8_t& Flags,
+                          std::index_sequence<Column...>) noexcept {
+    constexpr std::size_t Offsets[] = {
+        TRecord::NachnameOffset, TRecord::VornameOffset, TRecord::Free1Offset, TRecord::Free2Offset,
+        TRecord::Free3Offset,    TRecord::Free4Offset,   TRecord::Free5Offset};
+    static_assert(std::size(Offsets) == sizeof...(Column));
+    constexpr auto Storage = [](std::size_t Text) {
+        return Text < 2 ? TRecord::TName::Capacity : TRecord::TFree::Capacity;
+    };
+    ((Out = Coder.Put<Offsets[Column], Storage(Column)>(Column == 0 ? Out : Coder.PutSeparator(Out),
+                                                        Member, Bits, Flags)),
+     ...);
+    return Out;
+}
+
 // Writes the members' lines; answers what their fields were to a reader,
 // all together.
 template <typename TRecord, bool Wide>
 MGX_INLINE std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target,
                                      const TLineCoder& Coder, const TLineEnds& Ends,
                                      TExportReport* Report) {
-    constexpr std::size_t Name = TRecord::TName::Capacity, Free = TRecord::TFree::Capacity;
     static_assert(TRecord::Free5Offset + 1 + TLineCoder::Overrun <=
                       TRecord::RecordSize + TMemberFileReader::ReadAhead,
                   "a text's copy stays within the reader's block");
@@ -453,23 +471,9 @@ MGX_INLINE std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter&
         // whole record is looked at once, so no byte is looked at twice.
         const unsigned char* const Member = Source.ReadRecordInPlace(TRecord::Format);
         const TRecordBits Bits = RecordBitsOf<TRecord, Wide>(Coder, Member);
-        char* Out = Target.Reserve(LongestLine);
         std::uint8_t Flags = 0;
-        // Written out, not looped over: each column keeps its own copy of
-        // the code (see MGX_INLINE).
-        Out = Coder.Put<TRecord::NachnameOffset, Name>(Out, Member, Bits, Flags);
-        Out = Coder.PutSeparator(Out);
-        Out = Coder.Put<TRecord::VornameOffset, Name>(Out, Member, Bits, Flags);
-        Out = Coder.PutSeparator(Out);
-        Out = Coder.Put<TRecord::Free1Offset, Free>(Out, Member, Bits, Flags);
-        Out = Coder.PutSeparator(Out);
-        Out = Coder.Put<TRecord::Free2Offset, Free>(Out, Member, Bits, Flags);
-        Out = Coder.PutSeparator(Out);
-        Out = Coder.Put<TRecord::Free3Offset, Free>(Out, Member, Bits, Flags);
-        Out = Coder.PutSeparator(Out);
-        Out = Coder.Put<TRecord::Free4Offset, Free>(Out, Member, Bits, Flags);
-        Out = Coder.PutSeparator(Out);
-        Out = Coder.Put<TRecord::Free5Offset, Free>(Out, Member, Bits, Flags);
+        char* Out = PutTexts<TRecord>(Target.Reserve(LongestLine), Member, Bits, Coder, Flags,
+                                      std::make_index_sequence<TRecord::TextCount>());
         Out = Coder.Put(Out, Ends.Of<TRecord>(Member), Flags);
         Target.Commit(Out);
         Seen |= Flags;
