@@ -109,7 +109,6 @@ public:
             }
             Code.Length = static_cast<std::uint8_t>(Text.copy(Code.Bytes.data(), LongestByte));
         }
-#ifdef MGX_BYTE_BLOCKS
         // The bytes that need more than a copy, found with one comparison
         // besides the separator's: flipping bit 1 moves the quote (0x22) to
         // 0x20 and keeps the control bytes below it; in UTF-8 the wide bytes
@@ -121,11 +120,12 @@ public:
         // A separator without a Windows-1252 byte is in no text; CR stands
         // in for it, a byte that is looked at anyway.
         FMarks.Separator = static_cast<signed char>(InTexts ? (*InTexts)[0] : '\r');
-        FSeparatorWide = InTexts && static_cast<unsigned char>((*InTexts)[0]) >= 0x80;
         // A text with the first free separator takes the byte-by-byte road
         // too, which notes it, so that a warning knows without a second
         // look whether it is free; quoted lines need no warning.
         FMarks.FirstFree = static_cast<signed char>(FQuoted ? '\r' : FFirstFree);
+#ifdef MGX_BYTE_BLOCKS
+        FSeparatorWide = InTexts && static_cast<unsigned char>((*InTexts)[0]) >= 0x80;
 #endif
     }
 
@@ -163,21 +163,10 @@ public:
         return Field & (bfSplits | bfQuote) ? Enclose(Start, Out) : Out;
     }
 
-    // The bits of a record of Size bytes, Rare where the careful road must
-    // look (see Put), looked at 16 bytes at a time or, where HasWideBlocks,
-    // 64.
-    template <std::size_t Size>
-    MGX_INLINE TRecordBits BitsNarrow(const unsigned char* Record) const noexcept {
-        static_assert(NarrowBlockBytes(Size) <= Size + TMemberFileReader::ReadAhead);
-        return LineBitsNarrow<Size>(Record, FMarks);
+    // Which bytes of a text its careful road must look at (see Put).
+    const TLineMarks& Marks() const noexcept {
+        return FMarks;
     }
-#ifdef MGX_WIDE_BLOCKS
-    template <std::size_t Size>
-    MGX_WIDE_TARGET TRecordBits BitsWide(const unsigned char* Record) const noexcept {
-        static_assert(WideBlockBytes(Size) <= Size + TMemberFileReader::ReadAhead);
-        return LineBitsWide<Size>(Record, FMarks);
-    }
-#endif
 
     // Puts a member's text, which seldom holds a byte a reader splits at,
     // but in UTF-8 often an umlaut or two. The text lies at Offset in
@@ -425,15 +414,6 @@ struct TLineEnds {
     }
 };
 
-template <typename TRecord, bool Wide>
-MGX_INLINE TRecordBits RecordBitsOf(const TLineCoder& Coder, const unsigned char* Record) noexcept {
-#ifdef MGX_WIDE_BLOCKS
-    if constexpr (Wide)
-        return Coder.BitsWide<TRecord::RecordSize>(Record);
-#endif
-    return Coder.BitsNarrow<TRecord::RecordSize>(Record);
-}
-
 // A member's texts in column order, parted by the separator. Unrolled, not
 // looped over: each column keeps its own copy of the code (see MGX_INLINE).
 template <typename TRecord, std::size_t... Column>
@@ -470,7 +450,7 @@ MGX_INLINE std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter&
         // block: a copy of every record would be an export's fifth. The
         // whole record is looked at once, so no byte is looked at twice.
         const unsigned char* const Member = Source.ReadRecordInPlace(TRecord::Format);
-        const TRecordBits Bits = RecordBitsOf<TRecord, Wide>(Coder, Member);
+        const TRecordBits Bits = RecordBitsOf<TRecord, Wide>(Member, Coder.Marks());
         std::uint8_t Flags = 0;
         char* Out = PutTexts<TRecord>(Target.Reserve(LongestLine), Member, Bits, Coder, Flags,
                                       std::make_index_sequence<TRecord::TextCount>());

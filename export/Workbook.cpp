@@ -85,18 +85,6 @@ struct TTextBits {
     std::uint32_t Wide = 0;
 };
 
-template <typename TRecord, bool Wide>
-MGX_INLINE TRecordBits RecordBitsOf(const unsigned char* Record) noexcept {
-    constexpr std::size_t Size = TRecord::RecordSize;
-    static_assert(NarrowBlockBytes(Size) <= Size + TMemberFileReader::ReadAhead);
-#ifdef MGX_WIDE_BLOCKS
-    static_assert(WideBlockBytes(Size) <= Size + TMemberFileReader::ReadAhead);
-    if constexpr (Wide)
-        return RecordBitsWide<Size>(Record);
-#endif
-    return RecordBitsNarrow<Size>(Record);
-}
-
 // A member's text where its record lies in the reader's block: the length
 // byte at At, then N bytes of storage, and the bits of its bytes. The
 // reader's ReadAhead bytes behind the record can be read too, so the
@@ -436,7 +424,7 @@ public:
     template <typename TRecord, bool Wide>
     MGX_INLINE char* Put(char* Out, const unsigned char* Member,
                          TRowOpener& Opener) const noexcept {
-        const TRecordBits Bits = RecordBitsOf<TRecord, Wide>(Member);
+        const TRecordBits Bits = RecordBitsOf<TRecord, Wide>(Member, TCellMarks{});
         Out = Opener.Put(Out);
         Out = FCoder.PutText(Out, TextAt<TRecord::NachnameOffset, NameSize>(Member, Bits));
         Out = FCoder.PutText(Out, TextAt<TRecord::VornameOffset, NameSize>(Member, Bits));
@@ -458,7 +446,7 @@ public:
     template <typename TRecord, bool Wide>
     MGX_INLINE std::size_t Length(const unsigned char* Member, TSheetPlan& Plan,
                                   std::uint32_t& RatesUsed) const noexcept {
-        const TRecordBits Bits = RecordBitsOf<TRecord, Wide>(Member);
+        const TRecordBits Bits = RecordBitsOf<TRecord, Wide>(Member, TCellMarks{});
         RatesUsed |= std::uint32_t{1} << RateOf<TRecord>(Member);
         auto& Widths = Plan.Widths;
         return RowOpen.size() + RowOpenEnd.size() +

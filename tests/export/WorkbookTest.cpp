@@ -112,8 +112,10 @@ TEST(RecordBits, WideRoadAgreesWithNarrow) {
     if (!HasWideBlocks())
         GTEST_SKIP() << "the processor has no AVX-512BW";
     ForEveryByteEverywhere([](const unsigned char* Record) {
-        ExpectSameBits<173>(RecordBitsNarrow<173>(Record), RecordBitsWide<173>(Record));
-        ExpectSameBits<174>(RecordBitsNarrow<174>(Record), RecordBitsWide<174>(Record));
+        ExpectSameBits<173>(RecordBitsNarrow<173>(Record, TCellMarks{}),
+                            RecordBitsWide<173>(Record, TCellMarks{}));
+        ExpectSameBits<174>(RecordBitsNarrow<174>(Record, TCellMarks{}),
+                            RecordBitsWide<174>(Record, TCellMarks{}));
     });
 #endif
 }
@@ -137,10 +139,10 @@ TEST(RecordBits, LineWideRoadAgreesWithNarrow) {
     for (const TLineMarks& Marks : Cases) {
         SCOPED_TRACE(testing::Message() << "separator " << int(Marks.Separator));
         ForEveryByteEverywhere([&](const unsigned char* Record) {
-            ExpectSameBits<173>(LineBitsNarrow<173>(Record, Marks),
-                                LineBitsWide<173>(Record, Marks));
-            ExpectSameBits<174>(LineBitsNarrow<174>(Record, Marks),
-                                LineBitsWide<174>(Record, Marks));
+            ExpectSameBits<173>(RecordBitsNarrow<173>(Record, Marks),
+                                RecordBitsWide<173>(Record, Marks));
+            ExpectSameBits<174>(RecordBitsNarrow<174>(Record, Marks),
+                                RecordBitsWide<174>(Record, Marks));
         });
     }
 #endif
