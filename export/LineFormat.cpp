@@ -469,23 +469,18 @@ MGX_INLINE std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter&
 // Where the processor has AVX-512BW, the lines are written by a loop that
 // looks at a record 64 bytes at a time instead of 16, built as a whole for
 // that processor.
-#ifdef MGX_WIDE_BLOCKS
 template <typename TRecord>
 MGX_WIDE_PASS std::uint8_t WriteMembersWide(TMemberFileReader& Source, TTextFileWriter& Target,
                                             const TLineCoder& Coder, const TLineEnds& Ends,
                                             TExportReport* Report) {
     return WriteMembers<TRecord, true>(Source, Target, Coder, Ends, Report);
 }
-#endif
 
 template <typename TRecord>
 std::uint8_t WriteMembersOf(TMemberFileReader& Source, TTextFileWriter& Target,
                             const TLineCoder& Coder, const TLineEnds& Ends, TExportReport* Report) {
-#ifdef MGX_WIDE_BLOCKS
-    if (HasWideBlocks())
-        return WriteMembersWide<TRecord>(Source, Target, Coder, Ends, Report);
-#endif
-    return WriteMembers<TRecord, false>(Source, Target, Coder, Ends, Report);
+    return HasWideBlocks() ? WriteMembersWide<TRecord>(Source, Target, Coder, Ends, Report)
+                           : WriteMembers<TRecord, false>(Source, Target, Coder, Ends, Report);
 }
 
 // Every field's flags, from a second reading of the member file.

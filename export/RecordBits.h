@@ -31,6 +31,9 @@
 // A pass over the records built as a whole for that processor, everything
 // it calls inlined (and so built for it too).
 #define MGX_WIDE_PASS MGX_WIDE_TARGET __attribute__((flatten))
+#else
+// Elsewhere a pass "built for it" is the 16-byte one, and never chosen.
+#define MGX_WIDE_PASS
 #endif
 
 // Bit I of word W stands for byte 64 W + I.
@@ -170,11 +173,16 @@ MGX_WIDE_TARGET inline TRecordBits RecordBitsWide(const unsigned char* Record,
     }
     return Bits;
 }
-
-inline bool HasWideBlocks() noexcept {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-}
 #endif
+
+// Whether a pass takes the 64-byte road: the passes choose by this alone.
+inline bool HasWideBlocks() noexcept {
+#ifdef MGX_WIDE_BLOCKS
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+    return false;
+#endif
+}
 
 // The bits of a member's record where it lies in the reader's block, on the
 // road the pass was built for.

@@ -729,7 +729,6 @@ MGX_INLINE std::uint32_t WriteRows(TMemberFileReader& Source, TTextFileWriter& T
 // processor, everything it calls inlined (and so built for it too), which
 // saves a workbook of 1,000,000 members about a tenth of its time. The rows'
 // writer is made before, so that its making is not inlined as well.
-#ifdef MGX_WIDE_BLOCKS
 template <typename TRecord>
 MGX_WIDE_PASS std::uint32_t MeasureRowsWide(TMemberFileReader& Source, const TRowWriter& Rows,
                                             bool FieldNames, const TSheetCancelled& Cancelled,
@@ -743,16 +742,12 @@ MGX_WIDE_PASS std::uint32_t WriteRowsWide(TMemberFileReader& Source, TTextFileWr
                                           const TSheetPlan& Plan, std::uint32_t Crc) {
     return WriteRows<TRecord, true>(Source, Target, Rows, FieldNames, Plan, Crc);
 }
-#endif
 
 template <typename TRecord>
 std::uint32_t MeasureRowsOf(TMemberFileReader& Source, const TRowWriter& Rows, bool FieldNames,
                             const TSheetCancelled& Cancelled, TSheetPlan& Plan) {
-#ifdef MGX_WIDE_BLOCKS
-    if (HasWideBlocks())
-        return MeasureRowsWide<TRecord>(Source, Rows, FieldNames, Cancelled, Plan);
-#endif
-    return MeasureRows<TRecord, false>(Source, Rows, FieldNames, Cancelled, Plan);
+    return HasWideBlocks() ? MeasureRowsWide<TRecord>(Source, Rows, FieldNames, Cancelled, Plan)
+                           : MeasureRows<TRecord, false>(Source, Rows, FieldNames, Cancelled, Plan);
 }
 
 template <typename TRecord>
@@ -771,11 +766,9 @@ std::uint32_t WriteRowsOf(TMemberFileReader& Source, TTextFileWriter& Target,
                           const TSheetColumns& Columns, const TRateTable& Rates,
                           const TSheetPlan& Plan, std::uint32_t Crc) {
     const TRowWriter Rows(Columns, Rates);
-#ifdef MGX_WIDE_BLOCKS
-    if (HasWideBlocks())
-        return WriteRowsWide<TRecord>(Source, Target, Rows, Columns.FieldNames, Plan, Crc);
-#endif
-    return WriteRows<TRecord, false>(Source, Target, Rows, Columns.FieldNames, Plan, Crc);
+    return HasWideBlocks()
+               ? WriteRowsWide<TRecord>(Source, Target, Rows, Columns.FieldNames, Plan, Crc)
+               : WriteRows<TRecord, false>(Source, Target, Rows, Columns.FieldNames, Plan, Crc);
 }
 
 } // namespace
