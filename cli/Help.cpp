@@ -72,16 +72,18 @@ constexpr const char* StopPosix =
     "\n"
     "Rückgabewerte: 0 exportiert, 1 an einer Prüfung beendet oder Überschreiben\n"
     "abgelehnt, 2 Ein-/Ausgabefehler (auch bei --help und --version, und wenn\n"
-    "die Zieldatei größer würde, als ulimit -f erlaubt), 64 falscher\n"
-    "Aufruf, 128 + Nummer des Signals nach einem Abbruch durch ein Signal.\n";
+    "die Zieldatei größer würde, als ulimit -f erlaubt) oder nicht genug\n"
+    "Arbeitsspeicher, 64 falscher Aufruf, 128 + Nummer des Signals nach einem\n"
+    "Abbruch durch ein Signal.\n";
 
 constexpr const char* StopWindows =
     "Strg+C und Strg+Pause brechen den Export nach dem letzten vollständigen\n"
     "Mitglied ab; das Ziel enthält nur ganze Zeilen.\n"
     "\n"
     "Rückgabewerte: 0 exportiert, 1 an einer Prüfung beendet oder Überschreiben\n"
-    "abgelehnt, 2 Ein-/Ausgabefehler (auch bei --help und --version), 64 falscher\n"
-    "Aufruf, 130 nach Strg+C, 149 nach Strg+Pause.\n";
+    "abgelehnt, 2 Ein-/Ausgabefehler (auch bei --help und --version) oder nicht\n"
+    "genug Arbeitsspeicher, 64 falscher Aufruf, 130 nach Strg+C, 149 nach\n"
+    "Strg+Pause.\n";
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -651,6 +652,17 @@ TEST_F(CliTest, HelpSpeaksOfTheSystemItRunsOn) {
     }
     for (const char* Part : {"-s ^|", "Strg+Pause", "cmd"})
         EXPECT_EQ(Posix.find(Part), std::string::npos) << Part;
+    // Too little memory ends with status 2 (CliLimitsTest): both lists of
+    // exit statuses say so, however their lines are wrapped.
+    for (const std::string* Text : {&Posix, &Windows}) {
+        std::string Statuses = Text->substr(Text->find("Rückgabewerte:"));
+        std::replace(Statuses.begin(), Statuses.end(), '\n', ' ');
+        const std::size_t Two = Statuses.find(", 2 ");
+        const std::size_t Memory = Statuses.find("nicht genug Arbeitsspeicher");
+        EXPECT_NE(Memory, std::string::npos) << *Text;
+        EXPECT_LT(Two, Memory);
+        EXPECT_LT(Memory, Statuses.find(", 64 "));
+    }
     // The options and what they do are the same everywhere.
     const auto Options = [](const std::string& Text) {
         return Text.substr(0, Text.find("(innere verdoppelt)"));
