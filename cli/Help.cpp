@@ -28,8 +28,9 @@ constexpr const char* CsvQuoteWindows =
 
 constexpr const char* Options =
     "      --encoding KODIERUNG windows-1252 (Vorgabe, die Bytes der Mitgliederdatei)\n"
-    "                           oder utf-8; mit utf-8 ist jedes Zeichen als\n"
-    "                           Trennzeichen möglich\n"
+    "                           oder utf-8 (auch cp1252 bzw. utf8, groß oder\n"
+    "                           klein geschrieben); mit utf-8 ist jedes Zeichen\n"
+    "                           als Trennzeichen möglich\n"
     "      --bom                UTF-8-Byte-Order-Mark voranstellen, damit Excel\n"
     "                           die Kodierung erkennt (nur mit --encoding utf-8)\n"
     "      --rates DATEI        Beitragssätze aus DATEI statt aus der .BTR-Datei\n"

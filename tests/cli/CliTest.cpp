@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -668,6 +669,30 @@ TEST_F(CliTest, HelpSpeaksOfTheSystemItRunsOn) {
         return Text.substr(0, Text.find("(innere verdoppelt)"));
     };
     EXPECT_EQ(Options(Windows), Options(Posix));
+}
+
+// --encoding takes the names iconv also knows, in any letter case, each giving
+// the bytes of its encoding; --help names every one of them.
+TEST_F(CliTest, EncodingNamesOfTheHelpAreTaken) {
+    const std::string Help = HelpText(THelpSystem::hsPosix);
+    const TRun Utf8 = Run({"--encoding", "utf-8", "M.MGL", "-"});
+    const TRun Windows = Run({"M.MGL", "-"});
+    ASSERT_EQ(Utf8.Exit, 0) << Utf8.Err;
+    ASSERT_EQ(Windows.Exit, 0) << Windows.Err;
+    ASSERT_NE(Utf8.Out, Windows.Out); // Meier's umlaut
+    const std::pair<std::string, const TRun*> Names[] = {
+        {"utf-8", &Utf8}, {"utf8", &Utf8}, {"windows-1252", &Windows}, {"cp1252", &Windows}};
+    for (const auto& [Name, Expected] : Names) {
+        EXPECT_NE(Help.find(Name), std::string::npos) << Name;
+        std::string Upper = Name;
+        std::transform(Upper.begin(), Upper.end(), Upper.begin(),
+                       [](unsigned char C) { return static_cast<char>(std::toupper(C)); });
+        for (const std::string& Typed : {Name, Upper}) {
+            const TRun R = Run({"--encoding", Typed, "M.MGL", "-"});
+            EXPECT_EQ(R.Exit, 0) << Typed << ": " << R.Err;
+            EXPECT_EQ(R.Out, Expected->Out) << Typed;
+        }
+    }
 }
 
 // Text asked for that cannot be delivered is a failure, as with the standard
