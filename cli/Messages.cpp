@@ -3,6 +3,7 @@
 #include "FileHandle.h"
 #include "FileSystem.h"
 #include "Platform.h"
+#include "TextExport.h"
 
 #include <iostream>
 
@@ -51,6 +52,24 @@ bool StandardErrorIsTheTarget(const TExportOptions& Options) {
     }
     return Target.Kind == fsys::TFileKind::Regular &&
            fsys::SameFile(Errors.Identity, Target.Identity);
+}
+
+bool StandardErrorIsMemberData(const TExportOptions* Options) {
+    fsys::TFileInfo Errors;
+    if (fsys::FileStatus(StandardErrorHandle(), &Errors) != 0 ||
+        Errors.Kind != fsys::TFileKind::Regular)
+        return false;
+    if (NamedLikeTolmarixFile(fsys::FinalName(StandardErrorHandle())))
+        return true;
+    if (!Options)
+        return false;
+    for (const std::string& Name : {Options->SourceFileName, Options->RateFileName}) {
+        fsys::TFileInfo Kept;
+        if (!Name.empty() && fsys::PathStatus(Name, &Kept) == 0 &&
+            fsys::SameFile(Errors.Identity, Kept.Identity))
+            return true;
+    }
+    return false;
 }
 
 void TMessages::Line(std::string_view Text) const {

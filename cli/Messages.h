@@ -19,6 +19,12 @@ std::string EscapedControls(std::string_view Text);
 // or a terminal shared by both is what its user asked for.
 bool StandardErrorIsTheTarget(const TExportOptions& Options);
 
+// Whether standard error writes into a file the export must never change:
+// one under Tolmarix's names (2>>M.MGB), and, once Options are known, the
+// member file or the rate file they name under any other name. Every
+// message would end up inside it.
+bool StandardErrorIsMemberData(const TExportOptions* Options);
+
 class TMessages {
 public:
     static constexpr std::string_view Prefix = "mitgliederexport-cli: ";

@@ -194,8 +194,9 @@ int RunExport(TCommandLine& Line, TMessages& Messages) {
     if (Options.ToStandardOutput)
         if (const auto Unusable = StandardOutputUnusable())
             return ReportInOutError(Messages, *Unusable, true);
-    // Whatever is said then would overwrite the target's text.
-    if (StandardErrorIsTheTarget(Options))
+    // Whatever is said then would overwrite the target's text, or change
+    // the member file or its rate file.
+    if (StandardErrorIsTheTarget(Options) || StandardErrorIsMemberData(&Options))
         Messages.Mute();
     const TShowMessageBox Show = [&Messages, Overwrite = Line.Overwrite](const std::string& Text,
                                                                          const std::string& Caption,
@@ -226,6 +227,9 @@ int RunExport(TCommandLine& Line, TMessages& Messages) {
 
 int Run(int argc, char* argv[], TMessages& Messages) {
     TCommandLinePlatform Platform(argc, argv);
+    // Not even a usage error may be written into a member or rate file.
+    if (StandardErrorIsMemberData(nullptr))
+        Messages.Mute();
     CatchStopSignals();
     TCommandLine Line = ReadCommandLine(Platform.Argc(), Platform.Argv());
     switch (Line.Action) {

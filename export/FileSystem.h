@@ -98,5 +98,9 @@ THandle DuplicateStandardOutput();
 int Close(THandle File);
 // The names in a folder ("" is the working folder), without "." and "..".
 int ListFolder(const std::string& Folder, std::vector<std::string>* Names);
+// The full name of the file a handle is open on, as it is reached with every
+// link followed; empty where the system cannot tell or the handle is no file
+// in a folder (a pipe, a terminal).
+std::string FinalName(THandle File);
 
 } // namespace fsys

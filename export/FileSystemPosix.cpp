@@ -40,5 +40,8 @@ int Close(THandle File) {
 int ListFolder(const std::string& Folder, std::vector<std::string>* Names) {
     return posixfiles::ListFolder(Folder, Names);
 }
+std::string FinalName(THandle File) {
+    return posixfiles::FinalName(File);
+}
 
 } // namespace fsys

@@ -337,4 +337,26 @@ int ListFolder(const std::string& Folder, std::vector<std::string>* Names) {
     return Error == ERROR_NO_MORE_FILES ? 0 : Fail(Error);
 }
 
+std::string FinalName(THandle File) {
+    // Answers "\\?\C:\..." for a file on a drive; fails for a console or
+    // a pipe. The first call with no room tells the length.
+    const HANDLE Handle = HandleOf(File);
+    const DWORD Flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    const DWORD Needed = GetFinalPathNameByHandleW(Handle, nullptr, 0, Flags);
+    if (Needed == 0)
+        return {};
+    std::wstring Name(Needed, L'\0');
+    const DWORD Length = GetFinalPathNameByHandleW(Handle, Name.data(), Needed, Flags);
+    if (Length == 0 || Length >= Needed)
+        return {};
+    Name.resize(Length);
+    // Shown as the user would type it: without the prefix that lifts the
+    // length limit ("\\?\UNC\server\..." back to "\\server\...").
+    if (Name.starts_with(L"\\\\?\\UNC\\"))
+        Name.erase(2, 6);
+    else if (Name.starts_with(L"\\\\?\\"))
+        Name.erase(0, 4);
+    return Utf16ToUtf8(Name);
+}
+
 } // namespace fsys

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,6 +163,18 @@ int ListFolder(const std::string& Folder, std::vector<std::string>* Names) {
             Names->push_back(Name);
     }
     return errno == 0 ? 0 : -1;
+}
+
+std::string FinalName(THandle File) {
+    // Linux keeps the name a descriptor was opened under, links followed,
+    // as a link of its own; a pipe's reads "pipe:[...]".
+    const std::string Link = "/proc/self/fd/" + std::to_string(File);
+    std::string Name(PATH_MAX, '\0');
+    const ssize_t Length = ::readlink(Link.c_str(), Name.data(), Name.size());
+    if (Length <= 0 || static_cast<std::size_t>(Length) >= Name.size() || Name[0] != '/')
+        return {};
+    Name.resize(static_cast<std::size_t>(Length));
+    return Name;
 }
 
 } // namespace posixfiles

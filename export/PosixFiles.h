@@ -20,5 +20,6 @@ int Truncate(fsys::THandle File, std::uint64_t Length);
 fsys::THandle DuplicateStandardOutput();
 int Close(fsys::THandle File);
 int ListFolder(const std::string& Folder, std::vector<std::string>* Names);
+std::string FinalName(fsys::THandle File);
 
 } // namespace posixfiles

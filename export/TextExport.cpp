@@ -24,6 +24,21 @@ std::string ProposedTargetName(const std::string& MemberFileName) {
     return MemberFileName + ".TXT";
 }
 
+bool NamedLikeTolmarixFile(std::string Name) {
+#if defined(_WIN32)
+    // Windows drops trailing dots and spaces: "M.MGB." creates M.MGB.
+    while (!Name.empty() && (Name.back() == '.' || Name.back() == ' '))
+        Name.pop_back();
+#endif
+    if (Name.size() < 4)
+        return false;
+    std::string Tail = Name.substr(Name.size() - 4);
+    for (char& C : Tail)
+        if (C >= 'a' && C <= 'z')
+            C = static_cast<char>(C - 'a' + 'A');
+    return Tail == ".MGL" || Tail == ".MGB" || Tail == ".BTR";
+}
+
 namespace {
 
 // The last three characters, ASCII letters raised; shorter names as a whole.
@@ -119,31 +134,25 @@ const char* const RateRefusal =
     "Freigabeverletzung: Die Ziel-Datei ist die Beitragssatz-Datei der Quelldatei";
 const char* const SameBytesRefusal = "Freigabeverletzung: Die Ziel-Datei hat denselben Inhalt wie "
                                      "die Quelldatei und ist womöglich dieselbe Datei";
+const char* const RateSameBytesRefusal =
+    "Freigabeverletzung: Die Ziel-Datei hat denselben Inhalt wie die Beitragssatz-Datei der "
+    "Quelldatei und ist womöglich dieselbe Datei";
 const char* const TolmarixNameRefusal =
     "Die Ziel-Datei endet auf .MGL, .MGB oder .BTR: Tolmarix und Mitgliederexport hielten eine "
     "Textdatei unter diesem Namen für eine Mitglieder- oder Beitragssatz-Datei; es wurde nichts "
     "geschrieben";
+// A link, or a redirected standard output, that leads to a file under one
+// of Tolmarix's names: perhaps another club's member file, or a backup.
+std::string LeadsToTolmarixNameRefusal(const std::string& FinalName) {
+    return "Die Ziel-Datei führt zur Datei \"" + FinalName +
+           "\", deren Name auf .MGL, .MGB oder .BTR endet: Tolmarix und Mitgliederexport hielten "
+           "eine Textdatei dort für eine Mitglieder- oder Beitragssatz-Datei; es wurde nichts "
+           "geschrieben";
+}
 const char* const DanglingLinkRefusal =
     "Die Ziel-Datei ist eine symbolische Verknüpfung, deren Ziel fehlt; es wurde nichts angelegt";
 const char* const LinkLoopRefusal = "Die Ziel-Datei ist eine symbolische Verknüpfung, die über zu "
                                     "viele Ebenen oder im Kreis führt; es wurde nichts angelegt";
-
-// A name that Tolmarix, and the export itself, would take for a member file
-// or a rate file: a text file under it would be read as one.
-bool NamedLikeTolmarixFile(std::string Name) {
-#if defined(_WIN32)
-    // Windows drops trailing dots and spaces: "M.MGB." creates M.MGB.
-    while (!Name.empty() && (Name.back() == '.' || Name.back() == ' '))
-        Name.pop_back();
-#endif
-    if (Name.size() < 4)
-        return false;
-    std::string Tail = Name.substr(Name.size() - 4);
-    for (char& C : Tail)
-        if (C >= 'a' && C <= 'z')
-            C = static_cast<char>(C - 'a' + 'A');
-    return Tail == ".MGL" || Tail == ".MGB" || Tail == ".BTR";
-}
 
 bool SameFolder(const std::string& A, const std::string& B) {
     if (A == B)
@@ -267,7 +276,8 @@ TTextFileWriter::TGuard KeepFrom(const std::string& TargetName,
                     throw;
             }
             if (Same)
-                throw EInOutError(EBUSY, &K == &Kept.front() ? SameBytesRefusal : RateRefusal);
+                throw EInOutError(EBUSY,
+                                  &K == &Kept.front() ? SameBytesRefusal : RateSameBytesRefusal);
             NamingKept([&] { Original.Close(); });
         }
         Reader.Close();
@@ -380,6 +390,10 @@ void OpenBoth(TMemberFileReader& Source, TTextFileWriter& Target, const TExportO
             Keep(File, Info);
             if (NamedLikeTolmarixFile(TargetName))
                 throw EInOutError(EINVAL, TolmarixNameRefusal);
+            // The name typed may be a link, and standard output may lead
+            // anywhere: what counts is the file reached.
+            if (const std::string Final = fsys::FinalName(File); NamedLikeTolmarixFile(Final))
+                throw EInOutError(EINVAL, LeadsToTolmarixNameRefusal(Final));
         };
         if (Options.ToStandardOutput)
             Target.CreateOnStandardOutput(Guard);

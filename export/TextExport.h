@@ -19,6 +19,11 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
                                 const TShowMessageBox& ShowMessageBox,
                                 TExportReport* Report = nullptr);
 
+// Whether Tolmarix, and the export itself, would take a file of this name
+// for a member file or a rate file (it ends in .MGL, .MGB or .BTR, in any
+// letter case): a text under it would be read as one, so none is written.
+bool NamedLikeTolmarixFile(std::string Name);
+
 // The target's name that the window and the command line propose for a
 // member file: its whole name followed by ".TXT".
 std::string ProposedTargetName(const std::string& MemberFileName);

@@ -271,4 +271,10 @@ int ListFolder(const std::string& Path, std::vector<std::string>* Names) {
     return 0;
 }
 
+// The page's files have no links: each is reached by the name it was chosen
+// or is downloaded under.
+std::string FinalName(THandle) {
+    return {};
+}
+
 } // namespace fsys

@@ -860,6 +860,53 @@ TEST_F(CliTest, NoMessageLandsInTheTarget) {
     }
 }
 
+// Standard error that leads into a member file or a rate file (a mistyped
+// 2>>"$LOG" in a script): no message is written into it, whether the file
+// is the export's own or another under Tolmarix's names, and whether the
+// message is a check's, a note's, a failure's or a usage error's.
+TEST_F(CliTest, NoMessageLandsInAMemberOrRateFile) {
+    WriteBytes(Dir / "Saetze.dat", RateFileBytes(Rates));
+    WriteBytes(Dir / "ANDERE.MGL", MglRecord(Schulz));
+    struct TCase {
+        const char* Errors; // where standard error is appended
+        std::vector<std::string> Args;
+        int Exit;
+    };
+    const TCase Cases[] = {
+        // The overwrite question, answered No without a terminal.
+        {"M.MGB", {"M.MGB", "alt.TXT"}, 1},
+        // The note on Meier's "a;b".
+        {"M.MGB", {"-y", "-b", "M.MGB", "neu.txt"}, 0},
+        {"M.BTR", {"-y", "-b", "M.MGB", "neu.txt"}, 0},
+        // A rate file named on the command line, under a name of its own.
+        {"Saetze.dat", {"-y", "-b", "--rates", "Saetze.dat", "M.MGB", "neu.txt"}, 0},
+        // Another club's member file, and a usage error before any file is known.
+        {"ANDERE.MGL", {"-y", "M.MGL", "neu.txt"}, 0},
+        {"ANDERE.MGL", {"--gibt-es-nicht"}, 64},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(std::string(C.Errors) + " " + testing::PrintToString(C.Args));
+        const std::string Before = ReadBytes(Dir / C.Errors);
+        TChildSetup Setup;
+        Setup.StderrFd = open((Dir / C.Errors).c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(Setup.StderrFd, 0);
+        const TRun R = RunCli(C.Args, Dir.Path(), -1, TInput::NoTerminal, "", Setup);
+        close(Setup.StderrFd);
+        EXPECT_EQ(R.Exit, C.Exit);
+        EXPECT_EQ(ReadBytes(Dir / C.Errors), Before);
+    }
+    // A log file of any other name still gets the messages.
+    TChildSetup Setup;
+    Setup.StderrFd = open((Dir / "protokoll.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ASSERT_GE(Setup.StderrFd, 0);
+    const TRun R =
+        RunCli({"-y", "-b", "M.MGB", "neu.txt"}, Dir.Path(), -1, TInput::NoTerminal, "", Setup);
+    close(Setup.StderrFd);
+    EXPECT_EQ(R.Exit, 0);
+    EXPECT_NE(ReadBytes(Dir / "protokoll.txt").find(Prefix + "Hinweis: Bei 1 Mitglied"),
+              std::string::npos);
+}
+
 // Standard output opened for reading only (- 1<FILE) takes neither the
 // export nor the help; the report says so, instead of calling it not open.
 TEST_F(CliTest, ReadOnlyStandardOutputIsNamedSo) {

@@ -101,5 +101,8 @@ int ListFolder(const std::string& Folder, std::vector<std::string>* Names) {
         return -1;
     return posixfiles::ListFolder(Folder, Names);
 }
+std::string FinalName(THandle File) {
+    return posixfiles::FinalName(File);
+}
 
 } // namespace fsys

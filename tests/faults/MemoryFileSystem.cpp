@@ -283,4 +283,9 @@ int ListFolder(const std::string& Folder, std::vector<std::string>* Names) {
     return 0;
 }
 
+// The disk in memory has no links: every file is reached by its own name.
+std::string FinalName(THandle) {
+    return {};
+}
+
 } // namespace fsys

@@ -230,6 +230,53 @@ TEST_F(Safety, StandardOutputOntoTheRateFileIsRefused) {
     EXPECT_EQ(Failure.Text, RateRefusal);
 }
 
+// A text is never written into a file under one of Tolmarix's names, also
+// when the target's own name is harmless: a link to another club's member
+// file or to a rate file, or standard output opened onto one by the shell.
+TEST_F(Safety, TargetLeadingToAnotherTolmarixFileIsRefused) {
+    const fs::path Other = Folder / "VEREIN2.MGL";
+    WriteBytes(Other, MglBytes);
+    // Other rates than the member file's own: a copy of those is refused
+    // for its bytes.
+    const fs::path OtherRates = Folder / "VEREIN2.BTR";
+    TBytes Rates2 = RateBytes;
+    Rates2[1] ^= 1;
+    WriteBytes(OtherRates, Rates2);
+    fs::create_symlink(Other, Folder / "liste.txt");
+    fs::create_symlink(OtherRates, Folder / "saetze.txt");
+    for (const fs::path& Victim : {Other, OtherRates}) {
+        const std::string Link = Folder / (Victim == Other ? "liste.txt" : "saetze.txt");
+        const std::string Expected =
+            "Die Ziel-Datei führt zur Datei \"" + fs::canonical(Victim).string() +
+            "\", deren Name auf .MGL, .MGB oder .BTR endet: Tolmarix und Mitgliederexport "
+            "hielten eine Textdatei dort für eine Mitglieder- oder Beitragssatz-Datei; es wurde "
+            "nichts geschrieben";
+        const TBytes Before = ReadBytes(Victim);
+        TFailure Failure = FailureOf(AllOptions(Mgb, Link), Log.AnswerYes());
+        EXPECT_EQ(Failure.Code, EINVAL) << Link;
+        EXPECT_EQ(Failure.Text, Expected) << Link;
+        EXPECT_TRUE(ReadBytes(Victim) == Before) << Link;
+
+        const int Opened = open(Victim.c_str(), O_RDWR);
+        ASSERT_GE(Opened, 0);
+        {
+            TStandardOutputOn Out(Opened);
+            TExportOptions Options = AllOptions(Mgb, "-");
+            Options.ToStandardOutput = true;
+            Failure = FailureOf(Options, Log.AnswerYes());
+        }
+        close(Opened);
+        EXPECT_EQ(Failure.Code, EINVAL) << "standard output onto " << Victim;
+        EXPECT_EQ(Failure.Text, Expected) << "standard output onto " << Victim;
+        EXPECT_TRUE(ReadBytes(Victim) == Before) << "standard output onto " << Victim;
+    }
+    // A link to an ordinary text file is written through as before.
+    WriteBytes(Folder / "alt.txt", "alt");
+    fs::create_symlink(Folder / "alt.txt", Folder / "neu.txt");
+    EXPECT_EQ(FailureOf(AllOptions(Mgb, Folder / "neu.txt"), Log.AnswerYes()).Code, 0);
+    EXPECT_TRUE(ReadBytes(Folder / "alt.txt") == Reference(Mgb));
+}
+
 // ---------------------------------------------------------------------------
 // 2. A target swapped between the overwrite check and the open.
 
@@ -378,6 +425,9 @@ TEST_F(Safety, PipeWithReaderGetsEveryLine) {
 
 const std::string SameBytesRefusal = "Freigabeverletzung: Die Ziel-Datei hat denselben Inhalt wie "
                                      "die Quelldatei und ist womöglich dieselbe Datei";
+const std::string RateSameBytesRefusal =
+    "Freigabeverletzung: Die Ziel-Datei hat denselben Inhalt wie die Beitragssatz-Datei der "
+    "Quelldatei und ist womöglich dieselbe Datei";
 
 // A copy of the member file with the very same bytes stands for it: on a
 // second mount nothing else tells them apart. A copy that differs in one
@@ -405,7 +455,7 @@ TEST_F(Safety, TargetWithTheMemberFilesBytesIsRefused) {
         const TFailure Failure = FailureOf(AllOptions(Mgb, Target), Log.AnswerYes());
         if (C.Refused) {
             EXPECT_EQ(Failure.Code, EBUSY);
-            EXPECT_EQ(Failure.Text, C.Bytes == RateBytes ? RateRefusal : SameBytesRefusal);
+            EXPECT_EQ(Failure.Text, C.Bytes == RateBytes ? RateSameBytesRefusal : SameBytesRefusal);
             EXPECT_EQ(ReadBytes(Target), C.Bytes);
         } else {
             EXPECT_EQ(Failure.Code, 0) << Failure.Text;
@@ -467,7 +517,8 @@ TEST_F(Safety, SecondMountOfTheFolderIsRefused) {
         const char* Target;
         const std::string& Text;
     };
-    const TCase Cases[] = {{"MITGLIED.MGB", SameBytesRefusal}, {"MITGLIED.BTR", RateRefusal}};
+    const TCase Cases[] = {{"MITGLIED.MGB", SameBytesRefusal},
+                           {"MITGLIED.BTR", RateSameBytesRefusal}};
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Target);
         const TFailure Failure =

@@ -375,8 +375,9 @@ private:
                                        ? "Freigabeverletzung: Die Ziel-Datei hat denselben "
                                          "Inhalt wie die Quelldatei und ist womöglich dieselbe "
                                          "Datei"
-                                       : "Freigabeverletzung: Die Ziel-Datei ist die "
-                                         "Beitragssatz-Datei der Quelldatei");
+                                       : "Freigabeverletzung: Die Ziel-Datei hat denselben "
+                                         "Inhalt wie die Beitragssatz-Datei der Quelldatei und "
+                                         "ist womöglich dieselbe Datei");
             Closing(K.Name);
             if (Calls.Fails(TOperation::Close, K.Name))
                 Raise(Calls.Errno(), K.Role, K.Name);

@@ -305,6 +305,34 @@ TEST_F(Win32Test, StandardOutputTakesTheBytesUnchanged) {
     EXPECT_EQ(Bytes.substr(Bytes.size() - 2), "\r\n");
 }
 
+// Standard output opened onto a file under one of Tolmarix's names (another
+// club's member file here) is refused by the name the handle leads to, which
+// is shown as Windows writes it, and the file keeps its bytes.
+TEST_F(Win32Test, StandardOutputOntoAnotherMemberFileIsRefused) {
+    const std::string Other = "anderer Verein\r\n";
+    std::ofstream(Dir / "VEREIN2.MGL", std::ios::binary) << Other;
+    const HANDLE File = CreateFileW((Dir / "VEREIN2.MGL").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(File, INVALID_HANDLE_VALUE);
+    const std::string Final = fsys::FinalName(reinterpret_cast<fsys::THandle>(File));
+    const HANDLE Saved = GetStdHandle(STD_OUTPUT_HANDLE);
+    SetStdHandle(STD_OUTPUT_HANDLE, File);
+    std::string Refusal;
+    try {
+        Export(Name("MITGLIED.MGB"), "-", true);
+    } catch (const EInOutError& Error) {
+        Refusal = Error.what();
+    }
+    SetStdHandle(STD_OUTPUT_HANDLE, Saved);
+    CloseHandle(File);
+    EXPECT_TRUE(Final.ends_with("\\VEREIN2.MGL") && Final[1] == ':') << Final;
+    EXPECT_EQ(Refusal, "Die Ziel-Datei führt zur Datei \"" + Final +
+                           "\", deren Name auf .MGL, .MGB oder .BTR endet: Tolmarix und "
+                           "Mitgliederexport hielten eine Textdatei dort für eine Mitglieder- oder "
+                           "Beitragssatz-Datei; es wurde nichts geschrieben");
+    EXPECT_EQ(ReadBytes(Dir / "VEREIN2.MGL"), Other);
+}
+
 // Windows' error codes arrive as the POSIX codes the German texts are kept for.
 // (A write-protected file is left out: Wine run as root opens it anyway.)
 TEST_F(Win32Test, WindowsErrorsReadAsTheLinuxTexts) {
