@@ -260,5 +260,17 @@ inline constexpr std::array<TAccessibleText, 14> AccessibleTexts{{
 
 const TAccessibleText& AccessibleTextOf(TControlId Id);
 
+// The label that stands for each field: a screen reader reads the field out
+// by the label's caption, which is the field's accessible name.
+struct TFieldLabel {
+    TControlId Field;
+    TControlId Label;
+};
+inline constexpr std::array<TFieldLabel, 3> FieldLabels{{
+    {TControlId::ciEdit1, TControlId::ciLabel1},
+    {TControlId::ciEdit2, TControlId::ciLabel2},
+    {TControlId::ciEdit3, TControlId::ciLabel3},
+}};
+
 inline constexpr TOpenDialogDesign OpenDialog1Design{
     "Mitglieder-Dateien", "*.MGL;*.MGB", "MGL", true, true, true, true};

@@ -253,13 +253,22 @@ void TMainform::CreateControls() {
     SendMessageW(FHandle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(FBigIcon.get()));
     SendMessageW(FHandle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(FSmallIcon.get()));
     SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFormFont.get()), FALSE);
-    // Labels take no focus, so they may come first; after them the
-    // controls in tab order, which is the order Tab walks.
-    for (const TControlDesign& Design : ControlDesigns)
-        if (Design.Kind == TControlKind::ckLabel)
-            FControls[static_cast<std::size_t>(Design.Id)] = CreateControl(Design);
-    for (const TControlId Id : TabOrder)
+    // The controls in tab order, which is the order Tab walks, each field
+    // right after its label: a screen reader names a field by the label just
+    // before it among the window's children, and looks no further back than
+    // the control before that (which takes the focus).
+    const auto Create = [this](TControlId Id) {
         FControls[static_cast<std::size_t>(Id)] = CreateControl(DesignOf(Id));
+    };
+    for (const TControlId Id : TabOrder) {
+        for (const TFieldLabel& Field : FieldLabels)
+            if (Field.Field == Id)
+                Create(Field.Label);
+        Create(Id);
+    }
+    for (const TControlDesign& Design : ControlDesigns)
+        if (!FControls[static_cast<std::size_t>(Design.Id)])
+            Create(Design.Id);
     ShowModel();
     SendMessageW(FHandle, DM_SETDEFID, IDOK, 0);
     // Accelerators and focus rectangles are shown from the start, not only

@@ -450,6 +450,27 @@ TEST_F(Win32Mainform, TabOrderWithTheRadioPairAsOneStop) {
     }
 }
 
+// A screen reader names a field after the label just before it among the
+// window's children: for every field that is its own label, whose caption
+// (without the accelerator's "&" and the colon) is the field's name.
+TEST_F(Win32Mainform, EveryFieldComesRightAfterTheLabelThatNamesIt) {
+    const auto Plain = [](std::wstring Text) {
+        std::erase(Text, L'&');
+        while (!Text.empty() && (Text.back() == L' ' || Text.back() == L':'))
+            Text.pop_back();
+        return Text;
+    };
+    for (const TControlDesign& Design : ControlDesigns) {
+        if (Design.Kind != TControlKind::ckEdit)
+            continue;
+        SCOPED_TRACE(Design.Name);
+        HWND Before = GetWindow(Control(Design.Id), GW_HWNDPREV);
+        ASSERT_NE(Before, nullptr);
+        EXPECT_EQ(ClassOf(Before), L"Static");
+        EXPECT_EQ(Plain(TextOf(Before)), Utf8ToUtf16(AccessibleTextOf(Design.Id).Name));
+    }
+}
+
 TEST_F(Win32Mainform, KeyboardOfTheDialog) {
     // Arrows move within the radio pair and select.
     Focus(TControlId::ciRadioButton2);
