@@ -61,10 +61,6 @@ bool TargetExists(const std::string& FileName, std::optional<fsys::TFileInfo>& S
     return Info.Kind != fsys::TFileKind::Directory;
 }
 
-bool WritesWorkbook(const TExportOptions& Options) {
-    return Options.Workbook || NamesWorkbook(Options.TargetFileName);
-}
-
 // A sheet has room for so many rows: more members are refused before
 // anything is opened, as the file's size tells.
 bool CheckSheetRows(const TExportOptions& Options, MemberFormat Format,
@@ -539,4 +535,8 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
     if (!WriteAndClose(Source, Target, Options, Lines, Report))
         SuggestFromASecondLook(Options, *Format, Lines, Source.Identity(), Source.Size(), *Report);
     return TExportOutcome::eoCompleted;
+}
+
+bool WritesWorkbook(const TExportOptions& Options) {
+    return Options.Workbook || NamesWorkbook(Options.TargetFileName);
 }

@@ -27,3 +27,9 @@ bool NamedLikeTolmarixFile(std::string Name);
 // The target's name that the window and the command line propose for a
 // member file: its whole name followed by ".TXT".
 std::string ProposedTargetName(const std::string& MemberFileName);
+
+// Whether the export writes a workbook (.xlsx) rather than a text file: when
+// asked to, or when the target's name ends in .xlsx. A workbook holds every
+// member or is discarded; only a text file keeps the whole lines written
+// before a failure.
+bool WritesWorkbook(const TExportOptions& Options);

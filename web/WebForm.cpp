@@ -377,9 +377,10 @@ public:
             }
             ShowErrorReport(Failure, ProgramPath, ShowOnPage);
             Result.set("outcome", std::string("failed"));
-            // The target keeps the whole lines written before a read failed,
-            // as the desktop's does.
-            if (Failure.Role() == TFileRole::frMember) {
+            // A text target keeps the whole lines written before a read
+            // failed, as the desktop's does; a workbook keeps nothing.
+            if (Failure.Role() == TFileRole::frMember && !WritesWorkbook(Options) &&
+                Report.MembersExported > 0) {
                 Result.set("summary", Summary(Report.MembersExported, Options.TargetFileName));
                 Result.set("wholeLines",
                            std::string("Die Mitgliederdatei endet mitten in einem Mitglied. Die "

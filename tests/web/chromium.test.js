@@ -103,6 +103,7 @@ async function makeDriver() {
         note: (await note.isVisible()) ? await note.innerText() : '',
       };
     },
+    result: () => page.evaluate(inPage.result),
     async downloadWholeLines() {
       await page.locator('#result a').click();
       return (await takeDownload()).bytes;

@@ -110,6 +110,7 @@ async function makeDriver() {
       return { ...result, download: got && got.bytes, target: got ? got.name : shown.target,
                workbookBox: shown.workbookBox, note: shown.note };
     },
+    result: () => page.evaluate(inPage.result),
     async downloadWholeLines() {
       const link = await page.$('#result a');
       const name = await link.evaluate((a) => a.download);

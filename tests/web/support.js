@@ -51,6 +51,8 @@ function makeFixtures() {
     // Four whole members and part of a fifth.
     broken: { 'DEFEKT.MGB': Buffer.concat([mgb.subarray(0, 4 * 174 + 100)]),
               'DEFEKT.BTR': example('MITGLIED.BTR') },
+    // Not even the first member whole.
+    stub: { 'STUMPF.MGB': mgb.subarray(0, 100), 'STUMPF.BTR': example('MITGLIED.BTR') },
   };
   for (const [folder, files] of Object.entries(folders)) {
     fs.mkdirSync(path.join(dir, folder));
@@ -101,6 +103,18 @@ const exportCases = [
   { label: 'defekte Mitgliederdatei: die ganzen Zeilen davor', folder: 'broken', separator: ';',
     header: true, paid: true, failure: { caption: 'Mitgliederexport',
                                          text: 'Lesen über das Dateiende hinaus.' } },
+  // A workbook keeps nothing of a member file it cannot read whole, and a
+  // text file whose first member is cut keeps no member's line: nothing to
+  // download, as the command line leaves nothing.
+  { label: 'defekte Mitgliederdatei, Ziel eine Arbeitsmappe: nichts herunterzuladen',
+    folder: 'broken', separator: ';', header: true, paid: true, target: 'DEFEKT.xlsx',
+    failure: { caption: 'Mitgliederexport', text: 'Lesen über das Dateiende hinaus.' } },
+  { label: 'defekte Mitgliederdatei, angekreuzte Arbeitsmappe: nichts herunterzuladen',
+    folder: 'broken', separator: ';', paid: true, box: [true],
+    failure: { caption: 'Mitgliederexport', text: 'Lesen über das Dateiende hinaus.' } },
+  { label: 'schon das erste Mitglied ist unvollständig: nichts herunterzuladen', folder: 'stub',
+    separator: ';', header: true, paid: true,
+    failure: { caption: 'Mitgliederexport', text: 'Lesen über das Dateiende hinaus.' } },
 ];
 
 // The checks' messages, each with the command line's arguments that meet
@@ -159,10 +173,22 @@ function expectedExport(fixtures, c) {
   const run = spawnSync(cli, [...cliSwitches(c), path.basename(member), target],
                         { cwd: folder, encoding: 'utf8' });
   assert.equal(run.status, c.failure ? 2 : 0, run.stderr);
-  const bytes = fs.readFileSync(target);
+  // A failed workbook may leave no file at all.
+  const bytes = fs.existsSync(target) ? fs.readFileSync(target) : Buffer.alloc(0);
   fs.rmSync(path.dirname(target), { recursive: true });
   return { bytes, messages: cliMessages(run.stderr), splitRows: splitRowsNote(run.stderr),
+           memberLines: memberLines(bytes, c),
            target: c.target || path.basename(member) + (boxTicked(c) ? '.xlsx' : '.TXT') };
+}
+
+// How many members' lines a text target holds: its CR LF lines without the
+// header. A workbook (or what is left of one) holds none that a failed
+// export could offer.
+function memberLines(bytes, c) {
+  if (bytes.subarray(0, 2).equals(Buffer.from('PK')))
+    return 0;
+  const lines = bytes.toString('latin1').split('\r\n').length - 1;
+  return Math.max(0, lines - (c.header ? 1 : 0));
 }
 
 function expectedCheck(fixtures, c) {
@@ -247,7 +273,17 @@ function defineSuite({ test, before, after }, makeDriver) {
       assert.equal(result.target, expected.target);
       if (c.failure) {
         assert.deepEqual(result.messages, [c.failure]);
+        // The command line says the same of the member file.
+        assert.deepEqual(expected.messages.map((m) => m.text), [c.failure.text]);
         assert.equal(result.outcome, 'failed');
+        // The whole lines are offered where the command line keeps some
+        // members' lines, and nothing where it keeps none.
+        const offer = await driver.result();
+        if (!expected.memberLines) {
+          assert.equal(offer, null, `nothing to offer, yet the page says: ${JSON.stringify(offer)}`);
+          return;
+        }
+        assert.ok(offer && offer.link, 'the whole lines are not offered');
         const partial = await driver.downloadWholeLines();
         assert.ok(partial.equals(expected.bytes), 'the whole lines differ from the command line\'s');
         return;
@@ -312,6 +348,12 @@ const inPage = {
     document.getElementById('Edit3').value === ';' &&
     !document.querySelector('[aria-label="Als Excel-Arbeitsmappe (.xlsx)"]').checked &&
     document.getElementById('result').hidden && !document.querySelector('dialog[open]'),
+  // What the result shows, null when it is hidden: its text and whether it
+  // offers a download.
+  result: () => {
+    const box = document.getElementById('result');
+    return box.hidden ? null : { text: box.textContent, link: Boolean(box.querySelector('a')) };
+  },
   resources: () => performance.getEntriesByType('resource').map((e) => e.name),
   fetchOutside: () => fetch('http://127.0.0.1:9/').then(() => false, () => true),
   // The page itself, and what it holds: its Worker and downloads (blob:),

@@ -167,6 +167,7 @@ async function makeDriver() {
       return { ...result, download: got && got.bytes, target: got ? got.name : shown.target,
                workbookBox: shown.workbookBox, note: shown.note };
     },
+    result: () => script(inPage.result),
     async downloadWholeLines() {
       await settled();
       await webdriver.findElement(By.css('#result a')).click();
