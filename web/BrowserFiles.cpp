@@ -112,8 +112,11 @@ std::ptrdiff_t ReadChosen(TOpenFile& File, void* Buffer, std::size_t Count, std:
         std::min<std::uint64_t>({Count, Size - Offset, static_cast<std::uint64_t>(INT32_MAX)}));
     const int Got = mgx_read(static_cast<int>(*File.Chosen), static_cast<double>(Offset), Wanted,
                              static_cast<unsigned char*>(Buffer));
+    // The browser refuses the bytes of a file that was changed, replaced
+    // or deleted since the user chose it: what the user chose is gone, as
+    // a stale handle's file is.
     if (Got < 0)
-        return Fail(EIO);
+        return Fail(ESTALE);
     const TBrowserFolder& F = Folder();
     if (F.Session && F.Session->Progress && F.Files[*File.Chosen].Name == F.Session->MemberFile)
         F.Session->Progress(Offset + static_cast<std::uint64_t>(Got), Size);

@@ -20,6 +20,7 @@
 #include <emscripten/val.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -375,7 +376,7 @@ public:
                 Result.set("outcome", std::string("cancelled"));
                 return Result;
             }
-            ShowErrorReport(Failure, ProgramPath, ShowOnPage);
+            ShowFailure(Failure);
             Result.set("outcome", std::string("failed"));
             // A text target keeps the whole lines written before a read
             // failed, as the desktop's does; a workbook keeps nothing.
@@ -383,10 +384,13 @@ public:
                 Report.MembersExported > 0) {
                 Result.set("summary", Summary(Report.MembersExported, Options.TargetFileName));
                 Result.set("wholeLines",
-                           std::string("Die Mitgliederdatei endet mitten in einem Mitglied. Die "
-                                       "ganzen Zeilen davor, wie sie auch das Programm auf dem "
-                                       "Computer in der Zieldatei hinterlässt, können Sie "
-                                       "trotzdem herunterladen."));
+                           std::string(Failure.ErrorCode() == ioReadBeyondEnd
+                                           ? "Die Mitgliederdatei endet mitten in einem Mitglied."
+                                           : "Die Mitgliederdatei ließ sich nicht bis zu ihrem "
+                                             "Ende lesen.") +
+                               " Die ganzen Zeilen davor, wie sie auch das Programm auf dem "
+                               "Computer in der Zieldatei hinterlässt, können Sie trotzdem "
+                               "herunterladen.");
             }
             return Result;
         } catch (const std::exception& Failure) {
@@ -455,6 +459,24 @@ private:
         const char* Buttons = Style == TMessageBoxStyle::mbWarningYesNo ? "Ja\nNein" : "OK";
         return mgx_show_message(Text.c_str(), Caption.c_str(), static_cast<int>(Style), Buttons) !=
                0;
+    }
+
+    // The error report of a failed export. A chosen file that the browser
+    // no longer reads (ESTALE, see BrowserFiles) was changed, replaced or
+    // deleted since the user chose it: the page says so, and what helps.
+    static void ShowFailure(const EInOutError& Failure) {
+        if (Failure.ErrorCode() != ESTALE) {
+            ShowErrorReport(Failure, ProgramPath, ShowOnPage);
+            return;
+        }
+        const std::string File = Failure.FileName().empty()
+                                     ? "Eine der gewählten Dateien"
+                                     : "Die Datei \"" + Failure.FileName() + "\"";
+        EInOutError Stale(ESTALE, File + " wurde verändert, ersetzt oder gelöscht, seit Sie sie "
+                                         "ausgewählt haben, und lässt sich so nicht mehr lesen. "
+                                         "Wählen Sie sie noch einmal aus");
+        Stale.NameFile(Failure.Role(), Failure.FileName());
+        ShowErrorReport(Stale, ProgramPath, ShowOnPage);
     }
 
     // A fresh window, as at the program's start.

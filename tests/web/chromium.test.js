@@ -8,7 +8,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { chromium } = require('playwright-core');
-const { page: pageFile, names, defineSuite, watchExport, inPage, generator, examples } =
+const { page: pageFile, names, defineSuite, watchExport, inPage, generator, examples, cli } =
   require('./support');
 
 // Chromium on its own talks to Google's services; these keep it quiet, so
@@ -207,5 +207,125 @@ describe('Chromium: Tastatur und Abbrechen', () => {
     } finally {
       fs.rmSync(dir, { recursive: true, force: true });
     }
+  });
+});
+
+// The chosen files while an export runs and after it: what the page reads
+// is what the treasurer chose when pressing OK, and what it offers is true.
+describe('Chromium: die gewählten Dateien', () => {
+  let browser;
+  let page;
+  let dir;
+  const url = pathToFileURL(pageFile).href;
+  const member = (on) => on.getByRole('textbox', { name: names.member, exact: true });
+  before(async () => {
+    browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: quiet });
+    // Without the page's policy, so that the test may fetch the download's
+    // address the way the browser does.
+    page = await (await browser.newContext({ acceptDownloads: true, bypassCSP: true })).newPage();
+    dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mgx-chosen-'));
+  });
+  after(async () => {
+    if (browser)
+      await browser.close();
+    if (dir)
+      fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  async function openPage() {
+    await page.goto(url);
+    await page.waitForSelector('main[data-exports]');
+  }
+  // Chooses the files, with a separator no field of the examples holds, so
+  // that no warning comes.
+  async function choose(paths) {
+    await page.locator('input[type=file]').setInputFiles(paths);
+    await page.waitForFunction((e) => e.value !== '', await member(page).elementHandle());
+    await page.getByRole('textbox', { name: names.separator, exact: true }).fill('|');
+  }
+  // The messages of the export that ends as the exports' count passes
+  // Count, each answered with its first button.
+  async function messagesUntil(count) {
+    const messages = [];
+    const alert = page.getByRole('alertdialog');
+    for (const deadline = Date.now() + 60000; Date.now() < deadline;) {
+      if (await alert.isVisible()) {
+        messages.push({ caption: await alert.locator('h2').innerText(),
+                        text: await alert.locator('p').innerText() });
+        await alert.getByRole('button').first().click();
+        continue;
+      }
+      const state = await page.evaluate(inPage.pageState);
+      if (Number(state.exports) >= count)
+        return { messages, outcome: state.outcome };
+      await page.waitForTimeout(50);
+    }
+    throw new Error('the export did not end');
+  }
+  // The command line's text file of a member file, with the options chosen.
+  function cliExport(memberFile) {
+    const target = path.join(fs.mkdtempSync(path.join(dir, 'cli-')), 'out.txt');
+    execFileSync(cli, ['-y', '-s', '|', path.basename(memberFile), target],
+                 { cwd: path.dirname(memberFile) });
+    return fs.readFileSync(target);
+  }
+  function copyExamples(folder) {
+    fs.mkdirSync(path.join(dir, folder));
+    for (const name of ['MITGLIED.MGB', 'MITGLIED.BTR'])
+      fs.copyFileSync(path.join(examples, name), path.join(dir, folder, name));
+    return path.join(dir, folder, 'MITGLIED.MGB');
+  }
+
+  test('eine seit der Wahl veränderte Mitgliederdatei: Meldung, die stimmt', async () => {
+    const mgb = copyExamples('veraendert');
+    await openPage();
+    await choose([mgb, mgb.replace(/MGB$/, 'BTR')]);
+    // Saved again by another program after it was chosen.
+    const later = new Date(Date.now() + 60000);
+    fs.utimesSync(mgb, later, later);
+    await page.getByRole('button', { name: names.ok, exact: true }).click();
+    const result = await messagesUntil(1);
+    assert.equal(result.outcome, 'failed');
+    assert.equal(result.messages.length, 1);
+    const [message] = result.messages;
+    assert.equal(message.caption, 'Mitgliederexport');
+    assert.doesNotMatch(message.text, /Ein-\/Ausgabefehler|Datenträger|Netzlaufwerk/);
+    assert.match(message.text, /MITGLIED\.MGB/);
+    assert.match(message.text, /verändert/);
+    assert.match(message.text, /noch einmal aus/);
+    // Nothing of it was read: nothing to offer.
+    assert.equal(await page.evaluate(inPage.result), null);
+  });
+
+  test('eine während des Exports veränderte Mitgliederdatei: die ganzen Zeilen davor', async () => {
+    const base = path.join(dir, 'GROSS');
+    execFileSync(generator, ['--format', 'mgb', '--members', '400000', '--seed', '2', base]);
+    await openPage();
+    await choose([base + '.MGB', base + '.BTR']);
+    let downloads = 0;
+    page.on('download', () => downloads++);
+    await page.getByRole('button', { name: names.ok, exact: true }).click();
+    await page.getByRole('progressbar').waitFor({ timeout: 10000 });
+    const later = new Date(Date.now() + 60000);
+    fs.utimesSync(base + '.MGB', later, later);
+    const result = await messagesUntil(1);
+    assert.equal(result.outcome, 'failed');
+    assert.equal(result.messages.length, 1);
+    assert.match(result.messages[0].text, /GROSS\.MGB/);
+    assert.match(result.messages[0].text, /noch einmal aus/);
+    const offer = await page.evaluate(inPage.result);
+    assert.ok(offer && offer.link, 'the whole lines read before are not offered');
+    // Only the read-beyond-end failure is a member cut short.
+    assert.doesNotMatch(offer.text, /mitten in einem Mitglied/);
+    const [download] = await Promise.all([page.waitForEvent('download'),
+                                          page.locator('#result a').click()]);
+    const partial = fs.readFileSync(await download.path());
+    const whole = cliExport(base + '.MGB');
+    const count = Number(/(\d+) Mitglieder stehen/.exec(offer.text)[1]);
+    assert.ok(count > 0 && count < 400000, offer.text);
+    assert.equal(partial.toString('latin1').split('\r\n').length - 1, count);
+    assert.ok(whole.subarray(0, partial.length).equals(partial),
+              'the whole lines differ from the command line\'s');
+    assert.equal(downloads, 1);
   });
 });

@@ -362,4 +362,5 @@ const inPage = {
     address === pageUrl || address.startsWith('blob:') || address.startsWith('data:'),
 };
 
-module.exports = { page, names, defineSuite, watchExport, inPage, generator, examples };
+module.exports = { page, names, defineSuite, watchExport, inPage, generator, examples, cli,
+                   cliMessages };
