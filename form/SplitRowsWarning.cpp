@@ -22,7 +22,8 @@ std::string SuggestedSeparatorText(const TExportReport& Report) {
            " vor.";
 }
 
-std::string SplitRowsWarning(const TExportReport& Report, std::string_view Separator) {
+std::string SplitRowsWarning(const TExportReport& Report, std::string_view Separator,
+                             std::string_view LineBreakRemedy) {
     const std::uint64_t Count = Report.MembersMisread;
     if (Count == 0)
         return "";
@@ -44,7 +45,8 @@ std::string SplitRowsWarning(const TExportReport& Report, std::string_view Separ
     else if (Report.SeparatorInField)
         Text += " Auch die Zeichen ; | # ~ und der Tabulator kommen in Feldern vor.";
     if (Report.LineBreakInField)
-        Text += " Gegen einen Zeilenumbruch in einem Feld hilft kein anderes Trennzeichen; "
-                "mitgliederexport-cli --csv setzt solche Felder in Anführungszeichen.";
+        Text += std::string(" Gegen einen Zeilenumbruch in einem Feld hilft kein anderes "
+                            "Trennzeichen; ")
+                    .append(LineBreakRemedy);
     return Text;
 }

@@ -62,6 +62,14 @@ constexpr const char* WorkbookBoxDescription =
 constexpr TDesignRect WorkbookBoxRect{96, 56, 265, 17};
 constexpr std::string_view WorkbookExtension = ".xlsx";
 
+// What helps against a line break in a field on the page, which has no
+// command line: a workbook keeps every field in its cell.
+std::string LineBreakRemedy() {
+    return std::string("kreuzen Sie \"") + WorkbookBoxCaption +
+           "\" an und exportieren Sie noch einmal: In der Arbeitsmappe bleibt jedes Feld in "
+           "seiner Zelle.";
+}
+
 // A control's place in the page's tab order: the window's, with the
 // workbook box right after Edit2.
 int PageTabIndex(TControlId Id) {
@@ -403,7 +411,7 @@ public:
             Result.set("note", MissingRateFileNote(Options, Report));
         // Lines a spreadsheet will split: the window's warning, which names
         // a separator that helps.
-        const std::string Warning = SplitRowsWarning(Report, Options.Separator);
+        const std::string Warning = SplitRowsWarning(Report, Options.Separator, LineBreakRemedy());
         if (!Warning.empty()) {
             Result.set("warning", Warning);
             ShowOnPage(Warning, SplitRowsCaption, TMessageBoxStyle::mbWarning);

@@ -476,4 +476,26 @@ TEST(SplitRowsWarning, SaysHowManyWhatAndWhatHelps) {
     EXPECT_EQ(std::string(SplitRowsCaption), "Warnung!");
 }
 
+// A front end without the command line names its own remedy against line
+// breaks; the rest of the text stays the window's.
+TEST(SplitRowsWarning, TakesTheFrontEndsRemedyAgainstLineBreaks) {
+    TExportReport Report;
+    Report.MembersMisread = 2;
+    Report.SeparatorInField = true;
+    Report.LineBreakInField = true;
+    Report.SuggestedSeparator = '|';
+    const std::string Remedy = "Eine Arbeitsmappe hält solche Felder zusammen.";
+    const std::string Desktop = SplitRowsWarning(Report, ";");
+    const std::string Page = SplitRowsWarning(Report, ";", Remedy);
+    const std::string DesktopRemedy =
+        "mitgliederexport-cli --csv setzt solche Felder in Anführungszeichen.";
+    ASSERT_TRUE(Desktop.ends_with(DesktopRemedy)) << Desktop;
+    EXPECT_EQ(Page, Desktop.substr(0, Desktop.size() - DesktopRemedy.size()) + Remedy);
+    EXPECT_EQ(SplitRowsWarning(Report, ";", CommandLineLineBreakRemedy), Desktop);
+    // Without a line break there is nothing to remedy.
+    Report.LineBreakInField = false;
+    EXPECT_EQ(SplitRowsWarning(Report, ";", Remedy), SplitRowsWarning(Report, ";"));
+    EXPECT_EQ(SplitRowsWarning(Report, ";", Remedy).find(Remedy), std::string::npos);
+}
+
 } // namespace

@@ -37,6 +37,15 @@ function example(name) {
   return fs.readFileSync(path.join(examples, name));
 }
 
+// A member file whose first member's surname (a length byte, then its
+// characters) holds a line feed as its second character.
+function withLineBreak(memberFile) {
+  const bytes = Buffer.from(memberFile);
+  assert.ok(bytes[0] >= 2, 'the first surname is too short');
+  bytes[2] = 0x0a;
+  return bytes;
+}
+
 // Every case's files in a folder of its own: what the user chooses there.
 function makeFixtures() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mgx-web-'));
@@ -51,6 +60,8 @@ function makeFixtures() {
     // Four whole members and part of a fifth.
     broken: { 'DEFEKT.MGB': Buffer.concat([mgb.subarray(0, 4 * 174 + 100)]),
               'DEFEKT.BTR': example('MITGLIED.BTR') },
+    // A line break in the first member's surname.
+    umbruch: { 'UMBRUCH.MGB': withLineBreak(mgb), 'UMBRUCH.BTR': example('MITGLIED.BTR') },
     // Not even the first member whole.
     stub: { 'STUMPF.MGB': mgb.subarray(0, 100), 'STUMPF.BTR': example('MITGLIED.BTR') },
   };
@@ -100,6 +111,8 @@ const exportCases = [
   // chosen next is a workbook's.
   { label: 'Arbeitsmappe angekreuzt, bevor die Mitgliederdatei gewählt ist', folder: 'mgl',
     separator: ';', header: true, paid: true, box: [true], boxFirst: true },
+  { label: 'Zeilenumbruch in einem Feld: die Warnung nennt, was auf der Seite hilft',
+    folder: 'umbruch', separator: ';', header: true, paid: true },
   { label: 'defekte Mitgliederdatei: die ganzen Zeilen davor', folder: 'broken', separator: ';',
     header: true, paid: true, failure: { caption: 'Mitgliederexport',
                                          text: 'Lesen über das Dateiende hinaus.' } },
@@ -297,6 +310,11 @@ function defineSuite({ test, before, after }, makeDriver) {
         assert.match(warnings[0].text, new RegExp(`Bei ${expected.splitRows.count} Mitglied`));
         if (expected.splitRows.suggestion)
           assert.ok(warnings[0].text.includes(expected.splitRows.suggestion), warnings[0].text);
+        // The page has no command line: against a line break it names its
+        // own workbook box.
+        assert.doesNotMatch(warnings[0].text, /mitgliederexport-cli|--csv/);
+        if (warnings[0].text.includes('Zeilenumbruch'))
+          assert.ok(warnings[0].text.includes(`"${names.workbook}"`), warnings[0].text);
       }
       assert.deepEqual(result.messages.filter((m) => !warnings.includes(m)), expected.messages);
       assert.equal(result.outcome, 'completed');
