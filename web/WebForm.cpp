@@ -321,9 +321,13 @@ public:
     }
 
     // The files the user chose or dropped: they form the folder the export
-    // sees. Answers the member file among them, "" for none.
-    static std::string ChooseFiles(val Files) {
-        std::vector<browserfiles::TChosenFile> Chosen;
+    // sees. A choice with a member file replaces the files chosen before; one
+    // without (the rate file chosen after the member file) joins them, in the
+    // place of one of the same name. Answers the member file among the new
+    // files ("" for none), and the folder's files in order, each by its place
+    // in the files chosen before followed by the new ones.
+    static val ChooseFiles(val Files) {
+        std::vector<browserfiles::TChosenFile> New;
         std::string Member;
         const auto Count = Files["length"].as<unsigned>();
         for (unsigned I = 0; I < Count; ++I) {
@@ -332,10 +336,30 @@ public:
                 static_cast<std::uint64_t>(Files[I]["size"].as<double>())};
             if (Member.empty() && IsMemberFileName(File.Name))
                 Member = File.Name;
-            Chosen.push_back(std::move(File));
+            New.push_back(std::move(File));
+        }
+        const std::vector<browserfiles::TChosenFile>& Before = browserfiles::ChosenFiles();
+        std::vector<browserfiles::TChosenFile> Chosen;
+        val Order = val::array();
+        if (Member.empty())
+            for (std::size_t I = 0; I < Before.size(); ++I) {
+                const auto SameName = [&](const browserfiles::TChosenFile& File) {
+                    return File.Name == Before[I].Name;
+                };
+                if (std::none_of(New.begin(), New.end(), SameName)) {
+                    Chosen.push_back(Before[I]);
+                    Order.call<void>("push", static_cast<double>(I));
+                }
+            }
+        for (std::size_t I = 0; I < New.size(); ++I) {
+            Chosen.push_back(New[I]);
+            Order.call<void>("push", static_cast<double>(Before.size() + I));
         }
         browserfiles::ChooseFiles(std::move(Chosen));
-        return Member;
+        val Choice = val::object();
+        Choice.set("member", Member);
+        Choice.set("order", Order);
+        return Choice;
     }
 
     // Browse (Button1), answered with the member file the user chose.

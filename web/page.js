@@ -351,10 +351,17 @@
 
   // ---- Choosing files ----------------------------------------------------
 
+  // The Worker decides whether the new files replace the chosen ones or
+  // join them, and answers the files it holds now, each by its place in the
+  // files chosen before followed by the new ones.
   async function choose(files) {
-    chosen = files;
     sync();
-    await exchangeState('choose', files.map((f) => ({ name: f.name, size: f.size })));
+    const count = ++exchange;
+    const answer = await call('choose', files.map((f) => ({ name: f.name, size: f.size })));
+    const pool = [...chosen, ...files];
+    chosen = answer.order.map((index) => pool[index]);
+    if (count === exchange)
+      show(answer.state);
     clearResult();
     schedulePreview();
   }

@@ -74,8 +74,8 @@ const methods = {
     return form.edit(changes);
   },
   async choose({ Module, form }, files) {
-    const member = Module.WebForm.chooseFiles(files);
-    return member ? form.browse(member) : form.state();
+    const { member, order } = Module.WebForm.chooseFiles(files);
+    return { state: member ? form.browse(member) : form.state(), order };
   },
   async preview({ form }) {
     return await form.preview();

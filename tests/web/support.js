@@ -113,6 +113,12 @@ const exportCases = [
     separator: ';', header: true, paid: true, box: [true], boxFirst: true },
   { label: 'Zeilenumbruch in einem Feld: die Warnung nennt, was auf der Seite hilft',
     folder: 'umbruch', separator: ';', header: true, paid: true },
+  // The rate file chosen after the member file joins it; a choice with a
+  // member file replaces the one before.
+  { label: 'Beitragssatzdatei nach der Mitgliederdatei gewählt', folder: 'mgb', separator: ';',
+    rateName: true, rateAmount: true, choices: [['mgb', 'MITGLIED.MGB'], ['mgb', 'MITGLIED.BTR']] },
+  { label: 'eine neue Mitgliederdatei ersetzt die vorige Wahl', folder: 'mgl', separator: ';',
+    paid: true, choices: [['missing', 'OHNE.MGB'], ['mgl', 'MITGLIED.MGL']] },
   { label: 'defekte Mitgliederdatei: die ganzen Zeilen davor', folder: 'broken', separator: ';',
     header: true, paid: true, failure: { caption: 'Mitgliederexport',
                                          text: 'Lesen über das Dateiende hinaus.' } },
@@ -225,7 +231,10 @@ async function runCase(driver, fixtures, c) {
   await driver.open();
   if (c.boxFirst)
     await setBox();
-  if (c.folder)
+  if (c.choices)
+    for (const [folder, ...files] of c.choices)
+      await driver.chooseFiles(files.map((name) => path.join(fixtures.dir, folder, name)));
+  else if (c.folder)
     await driver.chooseFiles(fixtures.files(c.folder));
   if (c.member !== undefined)
     await driver.setText(names.member, c.member);
