@@ -354,7 +354,11 @@
   // The Worker decides whether the new files replace the chosen ones or
   // join them, and answers the files it holds now, each by its place in the
   // files chosen before followed by the new ones.
+  // While an export runs, its files stay what they were: a choice or a drop
+  // then is ignored.
   async function choose(files) {
+    if (busy)
+      return;
     sync();
     const count = ++exchange;
     const answer = await call('choose', files.map((f) => ({ name: f.name, size: f.size })));
@@ -563,8 +567,12 @@
     document.addEventListener('drop', async (event) => {
       event.preventDefault();
       form.classList.remove('dragging');
+      if (busy)
+        return;
+      const files = await droppedFiles(event.dataTransfer);
+      // OK may have been pressed while the folder was read.
       if (!busy)
-        choose(await droppedFiles(event.dataTransfer));
+        choose(files);
     });
   }
 
