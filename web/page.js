@@ -431,9 +431,13 @@
   let busy = false;
   let downloadUrl = '';
 
+  // The result's link goes, and the bytes it held with it.
   function clearResult() {
     $('result').hidden = true;
     $('result').textContent = '';
+    if (downloadUrl)
+      URL.revokeObjectURL(downloadUrl);
+    downloadUrl = '';
   }
 
   function download(blob, name, label) {

@@ -323,6 +323,22 @@ describe('Chromium: die gewählten Dateien', () => {
     assert.ok(fs.readFileSync(await download.path()).equals(cliExport(mgb)));
   });
 
+  test('Abbrechen gibt den vorigen Download frei', async () => {
+    const mgb = copyExamples('freigabe');
+    await openPage();
+    await choose([mgb, mgb.replace(/MGB$/, 'BTR')]);
+    page.once('download', () => {});
+    await page.getByRole('button', { name: names.ok, exact: true }).click();
+    assert.deepEqual(await messagesUntil(1), { messages: [], outcome: 'completed' });
+    const address = await page.locator('#result a').getAttribute('href');
+    const readable = () => page.evaluate((a) => fetch(a).then((r) => r.arrayBuffer())
+      .then((b) => b.byteLength, () => -1), address);
+    assert.equal(await readable(), cliExport(mgb).length);
+    await page.getByRole('button', { name: names.cancel, exact: true }).click();
+    await page.waitForFunction(inPage.isFresh);
+    assert.equal(await readable(), -1, 'the download\'s bytes are still held');
+  });
+
   test('eine seit der Wahl veränderte Mitgliederdatei: Meldung, die stimmt', async () => {
     const mgb = copyExamples('veraendert');
     await openPage();
