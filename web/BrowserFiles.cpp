@@ -135,6 +135,20 @@ const std::vector<TChosenFile>& ChosenFiles() {
     return Folder().Files;
 }
 
+bool SavesUnderItsName(std::string_view Name) {
+    if (Name.empty())
+        return false;
+    for (const char C : Name) {
+        const auto Byte = static_cast<unsigned char>(C);
+        if (Byte < 0x20 || Byte == 0x7F || std::string_view("\\/:*?\"<>|").find(C) != Name.npos)
+            return false;
+    }
+    for (const char End : {Name.front(), Name.back()})
+        if (End == '.' || End == ' ')
+            return false;
+    return true;
+}
+
 TSessionScope::TSessionScope(TSession Session) {
     Folder().Session = std::move(Session);
 }

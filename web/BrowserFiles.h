@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace browserfiles {
@@ -20,6 +21,13 @@ struct TChosenFile {
 // a file here is how the page finds its bytes.
 void ChooseFiles(std::vector<TChosenFile> Files);
 const std::vector<TChosenFile>& ChosenFiles();
+
+// Whether the browser saves a download under this very name in its download
+// folder: a plain file name, without a folder and without the characters
+// browsers replace (those Windows forbids in a name, control characters),
+// neither beginning nor ending with a dot or a space, which browsers strip.
+// Any other name would be saved under another one, or not at all.
+bool SavesUnderItsName(std::string_view Name);
 
 // What one export (or preview) sees beyond the chosen files.
 struct TSession {

@@ -400,6 +400,7 @@ public:
         val Result = val::object();
         Result.set("target", Options.TargetFileName);
         try {
+            RefuseUnsavableTarget(Options.TargetFileName);
             const TExportOutcome Outcome = ExportMemberFile(Options, ShowOnPage, &Report);
             Result.set("outcome", std::string(Outcome == TExportOutcome::eoCompleted ? "completed"
                                                                                      : "stopped"));
@@ -491,6 +492,24 @@ private:
         const char* Buttons = Style == TMessageBoxStyle::mbWarningYesNo ? "Ja\nNein" : "OK";
         return mgx_show_message(Text.c_str(), Caption.c_str(), static_cast<int>(Style), Buttons) !=
                0;
+    }
+
+    // A target the browser would save under another name than the page
+    // reports, or not at all, is refused before anything is written, as
+    // the core refuses a target by its name. An empty name the core's
+    // checks tell of.
+    static void RefuseUnsavableTarget(const std::string& Target) {
+        if (Target.empty() || browserfiles::SavesUnderItsName(Target))
+            return;
+        EInOutError Refusal(EINVAL,
+                            "Die Seite kann die Ziel-Datei \"" + Target +
+                                "\" nicht unter diesem Namen speichern: Der Browser legt sie in "
+                                "seinem Download-Ordner ab und braucht dafür einen einfachen "
+                                "Dateinamen, ohne Ordner, ohne die Zeichen \\ / : * ? \" < > | und "
+                                "ohne Punkt oder Leerzeichen am Anfang oder Ende; es wurde nichts "
+                                "geschrieben");
+        Refusal.NameFile(TFileRole::frTarget, Target);
+        throw Refusal;
     }
 
     // The error report of a failed export. A chosen file that the browser

@@ -348,6 +348,23 @@ function defineSuite({ test, before, after }, makeDriver) {
       assert.equal(result.download, null);
     });
 
+  // The browser saves into its download folder under a plain name: a name
+  // with folders, or with characters it would replace, is refused before
+  // anything is written, rather than saved under another name.
+  for (const target of ['C:\\Daten\\liste.txt', 'sub/liste.txt', 'Kasse: Liste.txt',
+                        'liste?.txt', 'liste.txt.'])
+    test(`Ziel-Datei, die der Browser so nicht speichert: ${target}`, async () => {
+      const result = await runCase(driver, fixtures, { folder: 'mgb', separator: ';', target });
+      assert.equal(result.outcome, 'failed');
+      assert.equal(result.download, null);
+      assert.equal(result.messages.length, 1);
+      const [message] = result.messages;
+      assert.equal(message.caption, 'Mitgliederexport');
+      assert.ok(message.text.includes(`"${target}"`), message.text);
+      assert.match(message.text, /Download-Ordner/);
+      assert.equal(await driver.result(), null);
+    });
+
   test('keine Anfrage verlässt die Seite', async () => {
     const outside = await driver.requestsBeyondThePage();
     assert.deepEqual(outside, []);
