@@ -406,5 +406,4 @@ const inPage = {
     address === pageUrl || address.startsWith('blob:') || address.startsWith('data:'),
 };
 
-module.exports = { page, names, defineSuite, watchExport, inPage, generator, examples, cli,
-                   cliMessages };
+module.exports = { page, names, defineSuite, watchExport, inPage, generator, examples, cli };
