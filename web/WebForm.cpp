@@ -70,6 +70,26 @@ std::string LineBreakRemedy() {
            "seiner Zelle.";
 }
 
+// What a control does on the page where it differs from the window, for a
+// screen reader: the page stays open after an export, downloads its target
+// and takes the rate file with the member file. nullptr: as in the window.
+const char* PageDescription(TControlId Id) {
+    switch (Id) {
+    case TControlId::ciBitBtn1:
+        return "Exportiert die Mitglieder-Datei und lädt die Ziel-Datei herunter; die Seite "
+               "bleibt offen.";
+    case TControlId::ciBitBtn2:
+        return "Bricht einen laufenden Export ab oder setzt die Seite zurück.";
+    case TControlId::ciButton1:
+        return "Wählt die Mitglieder-Datei aus, bei einer .MGB zusammen mit ihrer "
+               "Beitragssatz-Datei (.BTR), und schlägt die Ziel-Datei vor.";
+    case TControlId::ciEdit2:
+        return "Name der Datei, die heruntergeladen wird: ein einfacher Dateiname ohne Ordner.";
+    default:
+        return nullptr;
+    }
+}
+
 // A control's place in the page's tab order: the window's, with the
 // workbook box right after Edit2.
 int PageTabIndex(TControlId Id) {
@@ -247,7 +267,8 @@ public:
             C.set("maxLength", Control.MaxLength);
             const TAccessibleText& Accessible = AccessibleTextOf(Control.Id);
             C.set("accessibleName", std::string(Accessible.Name));
-            C.set("accessibleDescription", std::string(Accessible.Description));
+            const char* const OnPage = PageDescription(Control.Id);
+            C.set("accessibleDescription", std::string(OnPage ? OnPage : Accessible.Description));
             C.set("tabIndex", PageTabIndex(Control.Id));
             Controls.call<void>("push", C);
         }

@@ -155,6 +155,19 @@ describe('Chromium: Tastatur und Abbrechen', () => {
     assert.equal(await focused(), names.member);
   });
 
+  // What a screen reader reads out besides a control's name: the page's
+  // buttons neither end a program nor leave out the rate file.
+  test('Beschreibungen sagen, was die Knöpfe auf der Seite tun', async () => {
+    await page.goto(url);
+    await page.waitForSelector('main[data-exports]');
+    const description = (name) => page.getByRole('button', { name, exact: true }).evaluate(
+      (e) => document.getElementById(e.getAttribute('aria-describedby')).textContent);
+    for (const name of [names.ok, names.cancel, names.browse])
+      assert.doesNotMatch(await description(name), /Programm/, name);
+    assert.match(await description(names.ok), /herunter/);
+    assert.match(await description(names.browse), /\.BTR/);
+  });
+
   test('Enter ist OK, Esc setzt zurück', async () => {
     await page.goto(url);
     await page.waitForSelector('main[data-exports]');
