@@ -13,13 +13,9 @@ std::string ProgramTitle(const std::string& ProgramPath) {
     const auto Slash = ProgramPath.find_last_of("/\\");
     std::string Title = Slash == std::string::npos ? ProgramPath : ProgramPath.substr(Slash + 1);
     Title = Title.substr(0, Title.find('.'));
-    for (std::size_t I = 0; I < Title.size(); ++I) {
-        const char C = Title[I];
-        if (I == 0 && C >= 'a' && C <= 'z')
-            Title[I] = static_cast<char>(C - 'a' + 'A');
-        else if (I > 0 && C >= 'A' && C <= 'Z')
-            Title[I] = static_cast<char>(C - 'A' + 'a');
-    }
+    for (std::size_t I = 1; I < Title.size(); ++I)
+        if (Title[I] >= 'A' && Title[I] <= 'Z')
+            Title[I] = static_cast<char>(Title[I] - 'A' + 'a');
     return Title;
 }
 

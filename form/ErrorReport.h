@@ -12,9 +12,9 @@
 std::string WithFullStop(std::string Text);
 
 // The program's title as the error report shows it: the program file's name
-// without folder and without anything from its first dot on, first letter
-// upper case, every later letter lower case ("mitgliederexport" gives
-// "Mitgliederexport", "C:\Programme\MITGLIEDEREXPORT.EXE" too).
+// without folder and without anything from its first dot on, every letter
+// after the first lower case ("C:\Programme\MITGLIEDEREXPORT.EXE" gives
+// "Mitgliederexport", "/usr/bin/mitgliederexport" "mitgliederexport").
 std::string ProgramTitle(const std::string& ProgramPath);
 
 struct TErrorReport {

@@ -26,18 +26,18 @@ TEST(WithFullStop, AddsAStopOnlyAfterCharactersSortingAfterIt) {
         EXPECT_EQ(WithFullStop(C.In), C.Out) << '"' << C.In << '"';
 }
 
-TEST(ProgramTitle, FileNameWithoutFolderAndExtensionCapitalised) {
+TEST(ProgramTitle, FileNameWithoutFolderAndExtensionLaterLettersLowered) {
     struct TCase {
         const char* Path;
         const char* Title;
     };
     const TCase Cases[] = {
-        {"mitgliederexport", "Mitgliederexport"},
-        {"/usr/local/bin/mitgliederexport", "Mitgliederexport"},
+        {"mitgliederexport", "mitgliederexport"},
+        {"/usr/local/bin/Mitgliederexport", "Mitgliederexport"},
         {"./build/MITGLIEDEREXPORT.exe", "Mitgliederexport"},
-        {"build/mitgliederexport-cli", "Mitgliederexport-cli"},
-        {"/opt/v1.2/prog", "Prog"}, // a dot in the folder does not count
-        {"a.b.c", "A"},
+        {"build/mitgliederexport-cli", "mitgliederexport-cli"},
+        {"/opt/v1.2/PROG", "Prog"}, // a dot in the folder does not count
+        {"a.b.c", "a"},
         {"C:\\Programme\\Verein\\MITGLIEDEREXPORT.EXE", "Mitgliederexport"},
         {"", ""},
     };

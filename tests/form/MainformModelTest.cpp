@@ -293,7 +293,7 @@ TEST_F(MainformModel, StopsAndFailuresKeepEveryField) {
          "fehlt/ziel.txt",
          false,
          "|",
-         {"Datei nicht gefunden.", "Mitgliederexport", TMessageBoxStyle::mbError}},
+         {"Datei nicht gefunden.", "mitgliederexport", TMessageBoxStyle::mbError}},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Label);
@@ -350,7 +350,7 @@ TEST_F(MainformModel, FailureOutOfAHandlerIsTheErrorReport) {
         Dialog->Failure = C.Failure;
         EXPECT_EQ(Form->Click(TControlId::ciButton1), TWindowAfter::waStaysOpen);
         EXPECT_EQ(Log.Calls, (std::vector<TMessage>{
-                                 {C.Shown, "Mitgliederexport", TMessageBoxStyle::mbError}}));
+                                 {C.Shown, "mitgliederexport", TMessageBoxStyle::mbError}}));
     }
     // The handler itself raises; only Click reports.
     EXPECT_THROW(Form->Button1Click(), std::runtime_error);

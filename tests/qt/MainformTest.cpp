@@ -646,7 +646,7 @@ private slots:
         QTest::mouseClick(&Form->BitBtn1, Qt::LeftButton);
         QCOMPARE(FLog.Calls.size(), std::size_t(1));
         QCOMPARE(FLog.Calls[0].Text, std::string("Datei nicht gefunden."));
-        QCOMPARE(FLog.Calls[0].Caption, std::string("Mgx-qt-test"));
+        QCOMPARE(FLog.Calls[0].Caption, std::string("mgx-qt-test"));
         QVERIFY(FLog.Calls[0].Style == TMessageBoxStyle::mbError);
         QVERIFY(Form->isVisible());
         VerifyFields(Entered);
@@ -687,7 +687,7 @@ private slots:
         QCOMPARE(FLog.Calls.size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(FLog.Calls[0].Text), shown);
         QCOMPARE(FLog.Calls[0].Caption, FApp.Title());
-        QCOMPARE(FApp.Title(), std::string("Mgx-qt-test"));
+        QCOMPARE(FApp.Title(), std::string("mgx-qt-test"));
         QVERIFY(FLog.Calls[0].Style == TMessageBoxStyle::mbError);
     }
 

@@ -364,7 +364,7 @@ describe('Chromium: die gewählten Dateien', () => {
     assert.equal(result.outcome, 'failed');
     assert.equal(result.messages.length, 1);
     const [message] = result.messages;
-    assert.equal(message.caption, 'Mitgliederexport');
+    assert.equal(message.caption, 'mitgliederexport');
     assert.doesNotMatch(message.text, /Ein-\/Ausgabefehler|Datenträger|Netzlaufwerk/);
     assert.match(message.text, /MITGLIED\.MGB/);
     assert.match(message.text, /verändert/);

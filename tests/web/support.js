@@ -120,20 +120,20 @@ const exportCases = [
   { label: 'eine neue Mitgliederdatei ersetzt die vorige Wahl', folder: 'mgl', separator: ';',
     paid: true, choices: [['missing', 'OHNE.MGB'], ['mgl', 'MITGLIED.MGL']] },
   { label: 'defekte Mitgliederdatei: die ganzen Zeilen davor', folder: 'broken', separator: ';',
-    header: true, paid: true, failure: { caption: 'Mitgliederexport',
+    header: true, paid: true, failure: { caption: 'mitgliederexport',
                                          text: 'Lesen über das Dateiende hinaus.' } },
   // A workbook keeps nothing of a member file it cannot read whole, and a
   // text file whose first member is cut keeps no member's line: nothing to
   // download, as the command line leaves nothing.
   { label: 'defekte Mitgliederdatei, Ziel eine Arbeitsmappe: nichts herunterzuladen',
     folder: 'broken', separator: ';', header: true, paid: true, target: 'DEFEKT.xlsx',
-    failure: { caption: 'Mitgliederexport', text: 'Lesen über das Dateiende hinaus.' } },
+    failure: { caption: 'mitgliederexport', text: 'Lesen über das Dateiende hinaus.' } },
   { label: 'defekte Mitgliederdatei, angekreuzte Arbeitsmappe: nichts herunterzuladen',
     folder: 'broken', separator: ';', paid: true, box: [true],
-    failure: { caption: 'Mitgliederexport', text: 'Lesen über das Dateiende hinaus.' } },
+    failure: { caption: 'mitgliederexport', text: 'Lesen über das Dateiende hinaus.' } },
   { label: 'schon das erste Mitglied ist unvollständig: nichts herunterzuladen', folder: 'stub',
     separator: ';', header: true, paid: true,
-    failure: { caption: 'Mitgliederexport', text: 'Lesen über das Dateiende hinaus.' } },
+    failure: { caption: 'mitgliederexport', text: 'Lesen über das Dateiende hinaus.' } },
 ];
 
 // The checks' messages, each with the command line's arguments that meet
@@ -359,7 +359,7 @@ function defineSuite({ test, before, after }, makeDriver) {
       assert.equal(result.download, null);
       assert.equal(result.messages.length, 1);
       const [message] = result.messages;
-      assert.equal(message.caption, 'Mitgliederexport');
+      assert.equal(message.caption, 'mitgliederexport');
       assert.ok(message.text.includes(`"${target}"`), message.text);
       assert.match(message.text, /Download-Ordner/);
       assert.equal(await driver.result(), null);
