@@ -35,7 +35,10 @@ std::string DraggedMemberFile(const QMimeData* Data) {
     if (!Data || !Data->hasUrls())
         return {};
     const QList<QUrl> Urls = Data->urls();
-    if (Urls.size() != 1 || !Urls.constFirst().isLocalFile())
+    // file://server/share/M.MGL names a file on another computer, not the
+    // local /share/M.MGL its path alone would give.
+    if (Urls.size() != 1 || !Urls.constFirst().isLocalFile() ||
+        !(Urls.constFirst().host().isEmpty() || Urls.constFirst().host() == "localhost"))
         return {};
     const QByteArray Name =
         QByteArray::fromPercentEncoding(Urls.constFirst().path(QUrl::FullyEncoded).toLatin1());

@@ -968,6 +968,28 @@ private slots:
         QCOMPARE(Form->Edit3.text(), QStringLiteral(";"));
     }
 
+    // An address of a file on another computer is no local file, even where
+    // its path names one here.
+    void dropFromAnotherComputerIsRefused() {
+        Show();
+        QVERIFY(WriteAll(InFolder("Verein.mgb"), {}));
+        for (const QString& Host : {QStringLiteral("server"), QStringLiteral("localhost")}) {
+            QMimeData Data;
+            Data.setUrls({QUrl(QStringLiteral("file://") + Host + InFolder("Verein.mgb"))});
+            const QPoint At = Form->rect().center();
+            // As Qt's drag handling sends them: a drop follows its entry.
+            QDragEnterEvent Enter(At, Qt::CopyAction, &Data, Qt::LeftButton, {});
+            Enter.ignore();
+            QApplication::sendEvent(Form.get(), &Enter);
+            QCOMPARE(Enter.isAccepted(), Host == "localhost");
+            QDropEvent Drop(At, Qt::CopyAction, &Data, Qt::LeftButton, {});
+            Drop.ignore();
+            QApplication::sendEvent(Form.get(), &Drop);
+            QCOMPARE(Drop.isAccepted(), Host == "localhost");
+            QCOMPARE(Form->Edit1.text(), Host == "localhost" ? InFolder("Verein.mgb") : QString());
+        }
+    }
+
     // The program's own name goes to the desktop: the app_id Wayland
     // compositors know the window by, matching the desktop entry.
     void desktopFileName() {
