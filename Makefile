@@ -6,6 +6,9 @@ WIN_BUILD    ?= build-windows
 WEB_BUILD    ?= build-web
 FUZZ_SECONDS ?= 20
 JOBS         ?= $(shell nproc)
+# A test that hangs fails after this many seconds instead of holding up the
+# run (each takes well under a minute; those with a limit of their own keep it).
+TEST_TIMEOUT ?= 600
 
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMGX_WITH_WINDOW=ON -DMGX_SANITIZE=OFF
 
@@ -40,7 +43,7 @@ run: build-run
 	@scripts/run
 
 test-unit: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 
 # The whole GoogleTest suite once more, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report fails the run.
@@ -48,7 +51,7 @@ test-sanitize: deps
 	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMGX_WITH_WINDOW=OFF -DMGX_SANITIZE=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS) -LE 'window|packaging'
+	  ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS) -LE 'window|packaging'
 
 # Windows: both programs cross-built with MinGW-w64, statically linked, and
 # packed into one zip in dist/. The Linux command line is named so the
@@ -60,7 +63,7 @@ windows: deps
 
 # The Windows suites under Wine, in a Wine prefix of their own inside $(WIN_BUILD).
 test-windows: build windows
-	cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(WIN_BUILD) && ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 
 # The browser page: dist/mitgliederexport.html, one file with everything in
 # it, built by Debian's emscripten in a build folder of its own. Its tools

@@ -250,7 +250,8 @@ inline constexpr std::array<TAccessibleText, 14> AccessibleTexts{{
     {TControlId::ciCheckBox1, "Bezahlt-Spalte mit exportieren",
      "Fügt die Spalte \"Bezahlt\" für die Beiträge hinzu."},
     {TControlId::ciBitBtn1, "OK",
-     "Exportiert die Mitglieder-Datei in die Ziel-Datei und beendet danach das Programm."},
+     "Exportiert die Mitglieder-Datei in die Ziel-Datei; danach endet das Programm, wenn es "
+     "nichts zu melden gibt."},
     {TControlId::ciBitBtn2, "Abbrechen", "Beendet das Programm ohne Export."},
     {TControlId::ciCheckBox2, "Beitragssatz (Bezeichnung) mit exportieren",
      "Fügt die Bezeichnung des Beitragssatzes hinzu (ab Version 4.2)."},

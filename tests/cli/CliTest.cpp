@@ -1029,8 +1029,11 @@ TEST_F(CliSignalTest, StopSignalDuringTheOverwriteQuestion) {
         SCOPED_TRACE(Signal);
         WriteBytes(Dir / "alt.TXT", "alter Inhalt\r\n");
         TCliProcess Cli({"M.MGL", "alt.TXT"}, Dir.Path(), -1, TInput::Terminal);
-        while (Cli.ErrSoFar().find("[j/N]") == std::string::npos)
+        const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Cli.ErrSoFar().find("[j/N]") == std::string::npos &&
+               std::chrono::steady_clock::now() < Deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_NE(Cli.ErrSoFar().find("[j/N]"), std::string::npos) << "no question in 20 s";
         ASSERT_EQ(kill(Cli.Pid(), Signal), 0);
         const TRun R = Cli.Wait();
         EXPECT_EQ(R.Exit, 128 + Signal);
