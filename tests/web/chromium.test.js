@@ -289,52 +289,52 @@ describe('Chromium: die gewählten Dateien', () => {
     return path.join(dir, folder, 'MITGLIED.MGB');
   }
 
-  test('eine Auswahl während des Exports bleibt ohne Wirkung', async () => {
-    const mgb = copyExamples('auswahl');
-    await openPage();
-    await choose([mgb, mgb.replace(/MGB$/, 'BTR')]);
-    let download = null;
-    page.once('download', (d) => { download = d; });
-    // OK, and in the same moment a choice of another file: no later than
-    // the export's first read.
-    await page.evaluate(() => {
-      document.getElementById('BitBtn1').click();
-      const transfer = new DataTransfer();
-      transfer.items.add(new File([new Uint8Array(173)], 'ANDERE.MGL'));
-      const chooser = document.getElementById('chooser');
-      chooser.files = transfer.files;
-      chooser.dispatchEvent(new Event('change'));
+  // Files chosen or dropped while an export runs, or dropped just before
+  // OK and read only after it, leave the export and Mitglieder-Datei alone.
+  const lateChoices = [
+    {
+      name: 'eine Auswahl während des Exports bleibt ohne Wirkung',
+      folder: 'auswahl',
+      // OK, and in the same moment a choice of another file: no later than
+      // the export's first read.
+      act: () => {
+        document.getElementById('BitBtn1').click();
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(173)], 'ANDERE.MGL'));
+        const chooser = document.getElementById('chooser');
+        chooser.files = transfer.files;
+        chooser.dispatchEvent(new Event('change'));
+      },
+    },
+    {
+      name: 'ein Ablegen, das OK überholt, bleibt ohne Wirkung',
+      folder: 'ablegen',
+      // Dropped while the page is idle, but OK comes before the dropped
+      // files are read.
+      act: () => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(173)], 'ANDERE.MGL'));
+        document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true,
+                                                      cancelable: true }));
+        document.getElementById('BitBtn1').click();
+      },
+    },
+  ];
+  for (const late of lateChoices)
+    test(late.name, async () => {
+      const mgb = copyExamples(late.folder);
+      await openPage();
+      await choose([mgb, mgb.replace(/MGB$/, 'BTR')]);
+      let download = null;
+      page.once('download', (d) => { download = d; });
+      await page.evaluate(late.act);
+      const result = await messagesUntil(1);
+      assert.deepEqual(result, { messages: [], outcome: 'completed' });
+      assert.equal(await member(page).inputValue(), 'MITGLIED.MGB');
+      for (let i = 0; i < 200 && !download; i++)
+        await page.waitForTimeout(25);
+      assert.ok(fs.readFileSync(await download.path()).equals(cliExport(mgb)));
     });
-    const result = await messagesUntil(1);
-    assert.deepEqual(result, { messages: [], outcome: 'completed' });
-    assert.equal(await member(page).inputValue(), 'MITGLIED.MGB');
-    for (let i = 0; i < 200 && !download; i++)
-      await page.waitForTimeout(25);
-    assert.ok(fs.readFileSync(await download.path()).equals(cliExport(mgb)));
-  });
-
-  test('ein Ablegen, das OK überholt, bleibt ohne Wirkung', async () => {
-    const mgb = copyExamples('ablegen');
-    await openPage();
-    await choose([mgb, mgb.replace(/MGB$/, 'BTR')]);
-    let download = null;
-    page.once('download', (d) => { download = d; });
-    // Dropped while the page is idle, but OK comes before the dropped files
-    // are read.
-    await page.evaluate(() => {
-      const transfer = new DataTransfer();
-      transfer.items.add(new File([new Uint8Array(173)], 'ANDERE.MGL'));
-      document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true,
-                                                    cancelable: true }));
-      document.getElementById('BitBtn1').click();
-    });
-    const result = await messagesUntil(1);
-    assert.deepEqual(result, { messages: [], outcome: 'completed' });
-    assert.equal(await member(page).inputValue(), 'MITGLIED.MGB');
-    for (let i = 0; i < 200 && !download; i++)
-      await page.waitForTimeout(25);
-    assert.ok(fs.readFileSync(await download.path()).equals(cliExport(mgb)));
-  });
 
   test('Abbrechen gibt den vorigen Download frei', async () => {
     const mgb = copyExamples('freigabe');
