@@ -39,6 +39,10 @@ bool NamedLikeTolmarixFile(std::string Name) {
     return Tail == ".MGL" || Tail == ".MGB" || Tail == ".BTR";
 }
 
+bool WritesWorkbook(const TExportOptions& Options) {
+    return Options.Workbook || NamesWorkbook(Options.TargetFileName);
+}
+
 namespace {
 
 // The last three characters, ASCII letters raised; shorter names as a whole.
@@ -535,8 +539,4 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
     if (!WriteAndClose(Source, Target, Options, Lines, Report))
         SuggestFromASecondLook(Options, *Format, Lines, Source.Identity(), Source.Size(), *Report);
     return TExportOutcome::eoCompleted;
-}
-
-bool WritesWorkbook(const TExportOptions& Options) {
-    return Options.Workbook || NamesWorkbook(Options.TargetFileName);
 }

@@ -140,7 +140,8 @@ bool SavesUnderItsName(std::string_view Name) {
         return false;
     for (const char C : Name) {
         const auto Byte = static_cast<unsigned char>(C);
-        if (Byte < 0x20 || Byte == 0x7F || std::string_view("\\/:*?\"<>|").find(C) != Name.npos)
+        if (Byte < 0x20 || Byte == 0x7F ||
+            std::string_view("\\/:*?\"<>|").find(C) != std::string_view::npos)
             return false;
     }
     for (const char End : {Name.front(), Name.back()})
