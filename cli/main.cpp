@@ -196,7 +196,8 @@ int RunExport(TCommandLine& Line, TMessages& Messages) {
             return ReportInOutError(Messages, *Unusable, true);
     // Whatever is said then would overwrite the target's text, or change
     // the member file or its rate file.
-    if (StandardErrorIsTheTarget(Options) || StandardErrorIsMemberData(&Options))
+    if (!Messages.Muted() &&
+        (StandardErrorIsTheTarget(Options) || StandardErrorIsMemberData(&Options)))
         Messages.Mute();
     const TShowMessageBox Show = [&Messages, Overwrite = Line.Overwrite](const std::string& Text,
                                                                          const std::string& Caption,
