@@ -78,7 +78,7 @@ public:
     // One byte becomes at most three in UTF-8; a doubled quote takes two.
     static constexpr std::size_t LongestByte = 3;
     // Put for a member's text writes up to this many bytes beyond its end.
-    static constexpr std::size_t Overrun = 32;
+    static constexpr std::size_t Overrun = WideRunsBeyond;
     // Most line ends are shorter; they take one fixed-size copy.
     static constexpr std::size_t CopiedAtOnce = 32;
 
@@ -111,27 +111,24 @@ public:
         }
         // The bytes that need more than a copy, found with one comparison
         // besides the separator's: flipping bit 1 moves the quote (0x22) to
-        // 0x20 and keeps the control bytes below it; in UTF-8 the wide bytes
-        // are negative and so below too; in Windows-1252 flipping bit 7 as
-        // well moves the wide bytes up out of the way and the others down.
-        // Every byte a reader splits at is among these or is the separator.
+        // 0x20 and keeps the control bytes below it. In Windows-1252 flipping
+        // bit 7 as well moves the wide bytes up out of the way and the others
+        // down. In UTF-8 the bytes from 0xA0 on become two bytes each,
+        // computed, and only 0x80 to 0x9F need the table: with bit 7 dropped
+        // they fall below 0x21 with the control bytes (and with them 0xA2,
+        // which the table puts as well). Every byte a reader splits at is
+        // among these or is the separator.
         FMarks.Flip = static_cast<signed char>(FUtf8 ? 0x02 : 0x82);
+        FMarks.Keep = static_cast<signed char>(FUtf8 ? 0x7F : 0xFF);
         FMarks.Below = static_cast<signed char>(FUtf8 ? 0x21 : 0x21 - 0x80);
-        // A separator without a Windows-1252 byte is in no text; CR stands
-        // in for it, a byte that is looked at anyway.
         FMarks.Separator = static_cast<signed char>(InTexts ? (*InTexts)[0] : '\r');
         // A text with the first free separator takes the byte-by-byte road
         // too, which notes it, so that a warning knows without a second
         // look whether it is free; quoted lines need no warning.
         FMarks.FirstFree = static_cast<signed char>(FQuoted ? '\r' : FFirstFree);
-#ifdef MGX_BYTE_BLOCKS
-        FSeparatorWide = InTexts && static_cast<unsigned char>((*InTexts)[0]) >= 0x80;
-#endif
     }
 
-    bool Quoted() const noexcept {
-        return FQuoted;
-    }
+    bool Quoted() const noexcept { return FQuoted; }
 
     // The candidates whose absence from every field the lines' flags prove:
     // the first free one, which every text that holds it puts byte by byte,
@@ -172,34 +169,29 @@ public:
     // but in UTF-8 often an umlaut or two. The text lies at Offset in
     // Record as the record holds it, its length byte and N bytes of
     // storage, read in place with the reader's ReadAhead behind it; Bits
-    // are the record's. A text without marked bytes is copied whole; in
-    // UTF-8 one with wide bytes only (128 and up) is copied run by run
-    // between them, each wide byte put from the table. Only a text with a
-    // control byte, a quote, the separator or the first free separator is
-    // coded byte by byte, which also finds out what it is to a reader.
-    // Writes up to Overrun bytes beyond the text's end.
-    template <std::size_t Offset, std::size_t N>
+    // are the record's. A text without marked bytes is copied whole, in
+    // UTF-8 run by run between its wide bytes (PutWideRuns). Only a text
+    // with a control byte, a quote, the separator, the first free separator
+    // or, in UTF-8, a byte from 0x80 to 0x9F is coded byte by byte, which
+    // also finds out what it is to a reader. Writes up to Overrun bytes
+    // beyond the text's end.
+    template <std::size_t Offset, std::size_t N, bool WidePass>
     MGX_INLINE char* Put(char* Out, const unsigned char* Record, const TRecordBits& Bits,
                          std::uint8_t& Flags) const noexcept {
         static_assert(N >= 16 && N <= 32, "one copy covers the storage");
+        static_assert(WideRunCopy <= Overrun && WideRunCopy <= TMemberFileReader::ReadAhead,
+                      "a run's piece lies in the reader's block and the line's room");
         const char* const Storage = reinterpret_cast<const char*>(Record + Offset + 1);
         const std::size_t Size = std::min<std::size_t>(Record[Offset], N);
         const std::uint32_t InText = (std::uint32_t{1} << Size) - 1;
         [[maybe_unused]] const std::uint32_t Marked = BitsFrom<Offset + 1>(Bits.Rare) & InText;
 #ifdef MGX_BYTE_BLOCKS
-        if (FUtf8) {
-            // Whether a text holds an umlaut is past guessing for the
-            // processor, and each wrong guess costs as much as the text: a
-            // text with no wide byte or one takes the same road (the
-            // separator's test comes first, it is the same for every text).
-            const std::uint32_t Wide = BitsFrom<Offset + 1>(Bits.Wide) & InText;
-            // A wide separator hides among the wide bytes.
-            if ((Marked & ~Wide) == 0 && (!FSeparatorWide || Wide == 0))
-                return (Wide & (Wide - 1)) == 0 ? PutOneRun(Out, Storage, Size, Wide)
-                                                : PutRuns(Out, Storage, Size, Wide);
-        } else if (Marked == 0) {
+        if (Marked == 0) {
+            if (FUtf8)
+                return PutWideRuns<WidePass>(Out, Storage, Size,
+                                             BitsFrom<Offset + 1>(Bits.Wide) & InText);
             // In Windows-1252 a wide byte is copied like any other.
-            std::memcpy(Out, Storage, Overrun);
+            std::memcpy(Out, Storage, WideRunCopy);
             return Out + Size;
         }
 #endif
@@ -257,50 +249,6 @@ private:
         return Out;
     }
 
-#ifdef MGX_BYTE_BLOCKS
-    // A text that no reader splits with one wide byte at most, put without
-    // a branch that depends on the text. Without a wide byte, the text's end
-    // stands in for its place, and what is put there counts for nothing.
-    char* PutOneRun(char* Out, const char* Storage, std::size_t Size,
-                    std::uint32_t Wide) const noexcept {
-        const auto At = static_cast<std::size_t>(std::countr_zero(Wide | std::uint32_t{1} << Size));
-        const std::size_t Skip = Wide != 0;
-        std::memcpy(Out, Storage, Overrun);
-        Out += At;
-        const TByteCode& Code = FCodes[static_cast<unsigned char>(Storage[At])];
-        std::memcpy(Out, Code.Bytes.data(), Code.Bytes.size());
-        Out += Code.Length & -Skip;
-        std::memcpy(Out, Storage + At + Skip, Overrun);
-        return Out + (Size - At - Skip);
-    }
-
-    // Puts a text that no reader splits, with a bit in Wide for each of its
-    // wide bytes: the run of bytes up to each wide byte is copied as one
-    // block of Overrun bytes (a run is shorter), then the wide byte's code,
-    // then the last run. The blocks are read straight from the reader's
-    // block, which has room behind the record: a copy of the text would
-    // have to be read back right after it was written, in pieces that do
-    // not match its writes, which costs the processor more than the rest.
-    char* PutRuns(char* Out, const char* Storage, std::size_t Size,
-                  std::uint32_t Wide) const noexcept {
-        static_assert(Overrun <= TMemberFileReader::ReadAhead,
-                      "a run's block lies in the reader's");
-        std::size_t Run = 0; // where the next run starts
-        do {
-            const auto At = static_cast<std::size_t>(std::countr_zero(Wide));
-            std::memcpy(Out, Storage + Run, Overrun);
-            Out += At - Run;
-            const TByteCode& Code = FCodes[static_cast<unsigned char>(Storage[At])];
-            std::memcpy(Out, Code.Bytes.data(), Code.Bytes.size());
-            Out += Code.Length;
-            Run = At + 1;
-            Wide &= Wide - 1;
-        } while (Wide != 0);
-        std::memcpy(Out, Storage + Run, Overrun);
-        return Out + (Size - Run);
-    }
-#endif
-
     // Only a field that holds a byte a reader splits at: rare, so moving it
     // over by one costs nothing worth measuring. Plain lines stay as they are.
     char* Enclose(char* Start, char* End) const noexcept {
@@ -319,9 +267,6 @@ private:
     std::size_t FSeparatorLength = 0;
     char FFirstFree = FreeCandidates[0];
     TLineMarks FMarks;
-#ifdef MGX_BYTE_BLOCKS
-    bool FSeparatorWide = false;
-#endif
 };
 
 // What a line holds at most. Put copies a text's whole storage and more
@@ -416,7 +361,7 @@ struct TLineEnds {
 
 // A member's texts in column order, parted by the separator. Unrolled, not
 // looped over: each column keeps its own copy of the code (see MGX_INLINE).
-template <typename TRecord, std::size_t... Column>
+template <typename TRecord, bool WidePass, std::size_t... Column>
 MGX_INLINE char* PutTexts(char* Out, const unsigned char* Member, const TRecordBits& Bits,
                           const TLineCoder& Coder, std::uint8_t& Flags,
                           std::index_sequence<Column...>) noexcept {
@@ -427,8 +372,8 @@ MGX_INLINE char* PutTexts(char* Out, const unsigned char* Member, const TRecordB
     constexpr auto Storage = [](std::size_t Text) {
         return Text < 2 ? TRecord::TName::Capacity : TRecord::TFree::Capacity;
     };
-    ((Out = Coder.Put<Offsets[Column], Storage(Column)>(Column == 0 ? Out : Coder.PutSeparator(Out),
-                                                        Member, Bits, Flags)),
+    ((Out = Coder.template Put<Offsets[Column], Storage(Column), WidePass>(
+          Column == 0 ? Out : Coder.PutSeparator(Out), Member, Bits, Flags)),
      ...);
     return Out;
 }
@@ -439,9 +384,9 @@ template <typename TRecord, bool Wide>
 MGX_INLINE std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target,
                                      const TLineCoder& Coder, const TLineEnds& Ends,
                                      TExportReport* Report) {
-    static_assert(TRecord::Free5Offset + 1 + TLineCoder::Overrun <=
+    static_assert(TRecord::Free5Offset + 1 + TRecord::TFree::Capacity + WideRunCopy <=
                       TRecord::RecordSize + TMemberFileReader::ReadAhead,
-                  "a text's copy stays within the reader's block");
+                  "a text's pieces stay within the reader's block");
     // Quoted, no reader takes a field apart.
     const std::uint8_t Misreads = Coder.Quoted() ? 0 : bfSplits;
     std::uint8_t Seen = 0;
@@ -452,8 +397,8 @@ MGX_INLINE std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter&
         const unsigned char* const Member = Source.ReadRecordInPlace(TRecord::Format);
         const TRecordBits Bits = RecordBitsOf<TRecord, Wide>(Member, Coder.Marks());
         std::uint8_t Flags = 0;
-        char* Out = PutTexts<TRecord>(Target.Reserve(LongestLine), Member, Bits, Coder, Flags,
-                                      std::make_index_sequence<TRecord::TextCount>());
+        char* Out = PutTexts<TRecord, Wide>(Target.Reserve(LongestLine), Member, Bits, Coder, Flags,
+                                            std::make_index_sequence<TRecord::TextCount>());
         Out = Coder.Put(Out, Ends.Of<TRecord>(Member), Flags);
         Target.Commit(Out);
         Seen |= Flags;

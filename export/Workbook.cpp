@@ -108,22 +108,13 @@ MGX_INLINE TTextAt<N> TextAt(const unsigned char* Record, const TRecordBits& Bit
             {BitsFrom<Offset + 1>(Bits.Rare) & InText, BitsFrom<Offset + 1>(Bits.Wide) & InText}};
 }
 
-// The bits set in Bits. Without a popcnt instruction in the target's
-// baseline, std::popcount is a library call; this is a dozen instructions.
-constexpr std::uint32_t BitCount(std::uint32_t Bits) noexcept {
-    Bits -= (Bits >> 1) & 0x55555555;
-    Bits = (Bits & 0x33333333) + ((Bits >> 2) & 0x33333333);
-    Bits = (Bits + (Bits >> 4)) & 0x0F0F0F0F;
-    return (Bits * 0x01010101) >> 24;
-}
-static_assert(BitCount(0) == 0 && BitCount(0xFFFFFFFF) == 32 && BitCount(0x80000101) == 3);
-
 class TSheetCoder {
 public:
-    // A member's text is copied in pieces of this many bytes, and its cell
-    // may be written up to as many bytes beyond its end.
-    static constexpr std::size_t RunCopy = 32;
-    static_assert(RunCopy >= LongestCode);
+    // A member's text is read in pieces of RunCopy bytes, and a cell may be
+    // written up to Beyond bytes beyond its end.
+    static constexpr std::size_t RunCopy = WideRunCopy;
+    static constexpr std::size_t Beyond = WideRunsBeyond;
+    static_assert(Beyond >= LongestCode);
 
     TSheetCoder() {
         for (std::size_t B = 0; B < FCodes.size(); ++B) {
@@ -158,17 +149,18 @@ public:
 
     // The same for a member's text. Most texts hold no rare byte and are
     // copied run by run between their wide bytes, of which most hold one at
-    // most. Writes up to RunCopy bytes beyond the cell.
-    template <std::size_t N> MGX_INLINE char* PutText(char* Out, TTextAt<N> Field) const noexcept {
+    // most. Writes up to Beyond bytes beyond the cell.
+    template <bool WidePass, std::size_t N>
+    MGX_INLINE char* PutText(char* Out, TTextAt<N> Field) const noexcept {
         const std::string_view Text = Field.Text();
         if (Text.empty())
             return Put(Out, EmptyCell);
         const TTextBits Bits = Field.Bits;
         if (Bits.Rare != 0 || Text.front() == ' ' || Text.back() == ' ')
             return PutCoded(Out, Text);
+        static_assert(N <= RunCopy, "a run fits one piece");
         Out = Put(Out, TextOpen);
-        Out = (Bits.Wide & (Bits.Wide - 1)) == 0 ? PutOneRun(Out, Field, Bits.Wide)
-                                                 : PutRuns(Out, Field, Bits.Wide);
+        Out = PutWideRuns<WidePass>(Out, Field.Storage(), Text.size(), Bits.Wide);
         return Put(Out, TextClose);
     }
 
@@ -195,54 +187,6 @@ private:
 
     static bool Keep(std::string_view Text) noexcept {
         return IsSpace(Text.front()) || IsSpace(Text.back());
-    }
-
-    // A text without rare bytes and with one wide byte at most, put
-    // without a branch that depends on the text: whether a text holds an
-    // umlaut is past guessing for the processor, and a wrong guess costs as
-    // much as the text. Without a wide byte, the text's end stands in for
-    // its place, and what is put there counts for nothing.
-    template <std::size_t N>
-    MGX_INLINE static char* PutOneRun(char* Out, TTextAt<N> Field, std::uint32_t Wide) noexcept {
-        static_assert(N < 32 && N <= RunCopy, "a run fits one piece");
-        const char* const Source = Field.Storage();
-        const std::size_t Size = Field.Text().size();
-        const auto At = static_cast<std::size_t>(std::countr_zero(Wide | std::uint32_t{1} << Size));
-        const std::size_t Skip = Wide != 0;
-        std::memcpy(Out, Source, RunCopy);
-        Out += At;
-        // 0xA0 to 0xFF are the code points of the same number.
-        const auto Byte = static_cast<unsigned char>(Source[At]);
-        Out[0] = static_cast<char>(0xC0 | Byte >> 6);
-        Out[1] = static_cast<char>(Byte & 0xBF);
-        Out += 2 * Skip;
-        std::memcpy(Out, Source + At + Skip, RunCopy);
-        return Out + (Size - At - Skip);
-    }
-
-    // A text without rare bytes, with a bit in Wide for each of its wide
-    // bytes: the run of bytes up to each is copied as one piece of RunCopy
-    // bytes (a run is shorter), then the wide byte's two bytes of UTF-8,
-    // then the last run.
-    template <std::size_t N>
-    static char* PutRuns(char* Out, TTextAt<N> Field, std::uint32_t Wide) noexcept {
-        static_assert(N <= RunCopy, "a run fits one piece");
-        const char* const Source = Field.Storage();
-        std::size_t Run = 0; // where the next run starts
-        do {
-            const auto At = static_cast<std::size_t>(std::countr_zero(Wide));
-            std::memcpy(Out, Source + Run, RunCopy);
-            Out += At - Run;
-            // 0xA0 to 0xFF are the code points of the same number.
-            const auto Byte = static_cast<unsigned char>(Source[At]);
-            Out[0] = static_cast<char>(0xC0 | Byte >> 6);
-            Out[1] = static_cast<char>(Byte & 0xBF);
-            Out += 2;
-            Run = At + 1;
-            Wide &= Wide - 1;
-        } while (Wide != 0);
-        std::memcpy(Out, Source + Run, RunCopy);
-        return Out + (Field.Text().size() - Run);
     }
 
     char* PutCoded(char* Out, std::string_view Text) const noexcept {
@@ -300,7 +244,7 @@ constexpr std::size_t LongestRow = LongestRowOpen + TextBytes * LongestCode +
 // at least: most ends are shorter.
 constexpr std::size_t EndCopy = 128;
 // Room for the row and for what a copy writes beyond it.
-constexpr std::size_t RowRoom = LongestRow + std::max(TSheetCoder::RunCopy, EndCopy);
+constexpr std::size_t RowRoom = LongestRow + std::max(TSheetCoder::Beyond, EndCopy);
 // The rows are written a few at a time into room of this size.
 constexpr std::size_t BatchRoom = TTextFileWriter::Slack;
 static_assert(RowRoom <= BatchRoom);
@@ -426,13 +370,13 @@ public:
                          TRowOpener& Opener) const noexcept {
         const TRecordBits Bits = RecordBitsOf<TRecord, Wide>(Member, TCellMarks{});
         Out = Opener.Put(Out);
-        Out = FCoder.PutText(Out, TextAt<TRecord::NachnameOffset, NameSize>(Member, Bits));
-        Out = FCoder.PutText(Out, TextAt<TRecord::VornameOffset, NameSize>(Member, Bits));
-        Out = FCoder.PutText(Out, TextAt<TRecord::Free1Offset, FreeSize>(Member, Bits));
-        Out = FCoder.PutText(Out, TextAt<TRecord::Free2Offset, FreeSize>(Member, Bits));
-        Out = FCoder.PutText(Out, TextAt<TRecord::Free3Offset, FreeSize>(Member, Bits));
-        Out = FCoder.PutText(Out, TextAt<TRecord::Free4Offset, FreeSize>(Member, Bits));
-        Out = FCoder.PutText(Out, TextAt<TRecord::Free5Offset, FreeSize>(Member, Bits));
+        Out = FCoder.PutText<Wide>(Out, TextAt<TRecord::NachnameOffset, NameSize>(Member, Bits));
+        Out = FCoder.PutText<Wide>(Out, TextAt<TRecord::VornameOffset, NameSize>(Member, Bits));
+        Out = FCoder.PutText<Wide>(Out, TextAt<TRecord::Free1Offset, FreeSize>(Member, Bits));
+        Out = FCoder.PutText<Wide>(Out, TextAt<TRecord::Free2Offset, FreeSize>(Member, Bits));
+        Out = FCoder.PutText<Wide>(Out, TextAt<TRecord::Free3Offset, FreeSize>(Member, Bits));
+        Out = FCoder.PutText<Wide>(Out, TextAt<TRecord::Free4Offset, FreeSize>(Member, Bits));
+        Out = FCoder.PutText<Wide>(Out, TextAt<TRecord::Free5Offset, FreeSize>(Member, Bits));
         const TRowEnd& End = FEnds[EndIndex<TRecord>(Member)];
         std::memcpy(Out, End.Bytes.data(), EndCopy);
         if (End.Length > EndCopy)

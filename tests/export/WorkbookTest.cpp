@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace mgxtest;
@@ -121,8 +122,8 @@ TEST(RecordBits, WideRoadAgreesWithNarrow) {
 }
 
 // The same for a line's bits, with the marks of Windows-1252 and UTF-8
-// lines, of a separator from 0x80 on (the euro sign), and of quoted lines,
-// where CR stands in for the first free separator.
+// lines, of a separator from 0x80 on (the euro sign, the section sign), and
+// of quoted lines, where CR stands in for the first free separator.
 TEST(RecordBits, LineWideRoadAgreesWithNarrow) {
 #ifndef MGX_WIDE_BLOCKS
     GTEST_SKIP() << "no 64-byte road on this platform";
@@ -131,10 +132,11 @@ TEST(RecordBits, LineWideRoadAgreesWithNarrow) {
         GTEST_SKIP() << "the processor has no AVX-512BW";
     const auto Byte = [](int Value) { return static_cast<signed char>(Value); };
     const TLineMarks Cases[] = {
-        {Byte(0x82), Byte(0x21 - 0x80), ';', '|'},
-        {Byte(0x02), Byte(0x21), ';', '|'},
-        {Byte(0x82), Byte(0x21 - 0x80), Byte(0x80), ';'},
-        {Byte(0x02), Byte(0x21), ',', '\r'},
+        {.Flip = Byte(0x82), .Below = Byte(0x21 - 0x80), .Separator = ';', .FirstFree = '|'},
+        {.Flip = 0x02, .Keep = 0x7F, .Below = 0x21, .Separator = ';', .FirstFree = '|'},
+        {.Flip = Byte(0x82), .Below = Byte(0x21 - 0x80), .Separator = Byte(0x80), .FirstFree = ';'},
+        {.Flip = 0x02, .Keep = 0x7F, .Below = 0x21, .Separator = Byte(0xA7), .FirstFree = ';'},
+        {.Flip = 0x02, .Keep = 0x7F, .Below = 0x21, .Separator = ',', .FirstFree = '\r'},
     };
     for (const TLineMarks& Marks : Cases) {
         SCOPED_TRACE(testing::Message() << "separator " << int(Marks.Separator));
@@ -146,6 +148,47 @@ TEST(RecordBits, LineWideRoadAgreesWithNarrow) {
         });
     }
 #endif
+}
+
+// A text without rare bytes in UTF-8, on every road: each byte from 0xA0 on
+// becomes its two bytes, the others are copied, the answered end is where
+// the text's UTF-8 ends, and nothing is written further than the roads may.
+// Every length up to a text's storage, with up to three wide bytes at every
+// place and with every byte wide.
+TEST(RecordBits, WideRunsPutTextsInUtf8) {
+    using TPut = char* (*)(char*, const char*, std::size_t, std::uint32_t);
+    std::vector<std::pair<const char*, TPut>> Roads = {{"runs", &PutWideRuns<false>}};
+#ifdef MGX_WIDE_BLOCKS
+    if (HasWideBlocks())
+        Roads.emplace_back("at once", &PutWideAtOnce);
+#endif
+    const auto Check = [&](std::size_t Size, std::uint32_t Wide) {
+        std::string Text(Size + WideRunCopy, '-');
+        for (std::size_t I = 0; I < Size; ++I)
+            Text[I] = static_cast<char>(Wide >> I & 1 ? 0xA0 + (I * 37 + Size) % 96
+                                                      : 'a' + (I * 7 + Size) % 26);
+        const std::string Expected = Cp1252ToUtf8(Text.substr(0, Size));
+        for (const auto& [Name, Put] : Roads) {
+            std::string Out(Expected.size() + WideRunsBeyond + 16, '#');
+            const char* End = Put(Out.data(), Text.data(), Size, Wide);
+            ASSERT_EQ(End - Out.data(), static_cast<std::ptrdiff_t>(Expected.size()))
+                << Name << " size " << Size << " wide " << Wide;
+            ASSERT_EQ(Out.substr(0, Expected.size()), Expected) << Name << " wide " << Wide;
+            ASSERT_EQ(Out.substr(Out.size() - 16), std::string(16, '#')) << Name;
+        }
+    };
+    constexpr std::size_t Longest = TMemberRecordMGL::TFree::Capacity;
+    for (std::size_t Size = 0; Size <= Longest; ++Size) {
+        const std::uint32_t InText = (std::uint32_t{1} << Size) - 1;
+        Check(Size, InText);
+        // Bit Size stands for no wide byte.
+        for (std::size_t A = 0; A <= Size; ++A)
+            for (std::size_t B = A; B <= Size; ++B)
+                for (std::size_t C = B; C <= Size; ++C)
+                    Check(Size, ((std::uint32_t{1} << A) | (std::uint32_t{1} << B) |
+                                 (std::uint32_t{1} << C)) &
+                                    InText);
+    }
 }
 
 // White space appended that brings any CRC to any other: 48 bytes, each a
