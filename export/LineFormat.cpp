@@ -411,9 +411,9 @@ MGX_INLINE std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter&
     return Seen;
 }
 
-// Where the processor has AVX-512BW, the lines are written by a loop that
-// looks at a record 64 bytes at a time instead of 16, built as a whole for
-// that processor.
+// Where the processor has AVX-512's byte instructions (HasWideBlocks), the
+// lines are written by a loop that looks at a record 64 bytes at a time
+// instead of 16, built as a whole for that processor.
 template <typename TRecord>
 MGX_WIDE_PASS std::uint8_t WriteMembersWide(TMemberFileReader& Source, TTextFileWriter& Target,
                                             const TLineCoder& Coder, const TLineEnds& Ends,

@@ -10,8 +10,10 @@
 // A record is looked at in blocks from its start, the last one reaching into
 // what the reader lets be read behind it; every text's bits are then taken
 // from these, so no byte is looked at twice. The blocks are 16 bytes, or 64
-// where the processor has AVX-512BW: a workbook of 1,000,000 members then
-// takes about a tenth less time, a text export about 4 % less.
+// where the processor has AVX-512 with its byte instructions (BW, VBMI and
+// VBMI2, from Ice Lake and Zen 4 on): a workbook of 1,000,000 members then
+// takes about a tenth less time, a text export about 4 % less, and a text
+// in UTF-8 is put at once (PutWideAtOnce).
 #pragma once
 
 #include "ByteBlocks.h"
@@ -56,8 +58,8 @@ MGX_INLINE std::uint32_t BitsFrom(const std::array<std::uint64_t, 3>& Words) noe
     return static_cast<std::uint32_t>(Bits);
 }
 
-// Which bytes are rare, told for one byte, a block of 16 and, where the
-// processor has AVX-512BW, a block of 64.
+// Which bytes are rare, told for one byte, a block of 16 and, on the 64-byte
+// road, a block of 64.
 
 // A workbook's cell: the low seven bits below 0x20 are the control
 // characters and 0x80 to 0x9F; "<" and ">" differ in one bit only.
@@ -182,7 +184,9 @@ MGX_WIDE_TARGET inline TRecordBits RecordBitsWide(const unsigned char* Record,
 }
 #endif
 
-// Whether a pass takes the 64-byte road: the passes choose by this alone.
+// Whether a pass takes the 64-byte road: the passes choose by this alone. A
+// processor with AVX-512BW but without VBMI2 (Skylake-SP, Cascade Lake)
+// takes the 16-byte road, which needs no third kind of pass.
 inline bool HasWideBlocks() noexcept {
 #ifdef MGX_WIDE_BLOCKS
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&

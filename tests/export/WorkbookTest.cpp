@@ -104,14 +104,14 @@ template <typename TCheck> void ForEveryByteEverywhere(TCheck Check) {
 }
 #endif
 
-// Where the processor has AVX-512BW, the workbook looks at a record 64 bytes
-// at a time: that road must find the same bytes as the 16-byte road.
+// Where the processor has AVX-512's byte instructions, a record is looked at
+// 64 bytes at a time: that road must find the same bytes as the 16-byte road.
 TEST(RecordBits, WideRoadAgreesWithNarrow) {
 #ifndef MGX_WIDE_BLOCKS
     GTEST_SKIP() << "no 64-byte road on this platform";
 #else
     if (!HasWideBlocks())
-        GTEST_SKIP() << "the processor has no AVX-512BW";
+        GTEST_SKIP() << "the processor lacks AVX-512's byte instructions";
     ForEveryByteEverywhere([](const unsigned char* Record) {
         ExpectSameBits<173>(RecordBitsNarrow<173>(Record, TCellMarks{}),
                             RecordBitsWide<173>(Record, TCellMarks{}));
@@ -129,7 +129,7 @@ TEST(RecordBits, LineWideRoadAgreesWithNarrow) {
     GTEST_SKIP() << "no 64-byte road on this platform";
 #else
     if (!HasWideBlocks())
-        GTEST_SKIP() << "the processor has no AVX-512BW";
+        GTEST_SKIP() << "the processor lacks AVX-512's byte instructions";
     const auto Byte = [](int Value) { return static_cast<signed char>(Value); };
     const TLineMarks Cases[] = {
         {.Flip = Byte(0x82), .Below = Byte(0x21 - 0x80), .Separator = ';', .FirstFree = '|'},
