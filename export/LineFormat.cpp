@@ -129,6 +129,7 @@ public:
     }
 
     bool Quoted() const noexcept { return FQuoted; }
+    bool Utf8() const noexcept { return FUtf8; }
 
     // The candidates whose absence from every field the lines' flags prove:
     // the first free one, which every text that holds it puts byte by byte,
@@ -175,7 +176,7 @@ public:
     // or, in UTF-8, a byte from 0x80 to 0x9F is coded byte by byte, which
     // also finds out what it is to a reader. Writes up to Overrun bytes
     // beyond the text's end.
-    template <std::size_t Offset, std::size_t N, bool WidePass>
+    template <std::size_t Offset, std::size_t N, bool WidePass, bool Utf8>
     MGX_INLINE char* Put(char* Out, const unsigned char* Record, const TRecordBits& Bits,
                          std::uint8_t& Flags) const noexcept {
         static_assert(N >= 16 && N <= 32, "one copy covers the storage");
@@ -187,7 +188,7 @@ public:
         [[maybe_unused]] const std::uint32_t Marked = BitsFrom<Offset + 1>(Bits.Rare) & InText;
 #ifdef MGX_BYTE_BLOCKS
         if (Marked == 0) {
-            if (FUtf8)
+            if constexpr (Utf8)
                 return PutWideRuns<WidePass>(Out, Storage, Size,
                                              BitsFrom<Offset + 1>(Bits.Wide) & InText);
             // In Windows-1252 a wide byte is copied like any other.
@@ -361,7 +362,7 @@ struct TLineEnds {
 
 // A member's texts in column order, parted by the separator. Unrolled, not
 // looped over: each column keeps its own copy of the code (see MGX_INLINE).
-template <typename TRecord, bool WidePass, std::size_t... Column>
+template <typename TRecord, bool WidePass, bool Utf8, std::size_t... Column>
 MGX_INLINE char* PutTexts(char* Out, const unsigned char* Member, const TRecordBits& Bits,
                           const TLineCoder& Coder, std::uint8_t& Flags,
                           std::index_sequence<Column...>) noexcept {
@@ -372,7 +373,7 @@ MGX_INLINE char* PutTexts(char* Out, const unsigned char* Member, const TRecordB
     constexpr auto Storage = [](std::size_t Text) {
         return Text < 2 ? TRecord::TName::Capacity : TRecord::TFree::Capacity;
     };
-    ((Out = Coder.template Put<Offsets[Column], Storage(Column), WidePass>(
+    ((Out = Coder.template Put<Offsets[Column], Storage(Column), WidePass, Utf8>(
           Column == 0 ? Out : Coder.PutSeparator(Out), Member, Bits, Flags)),
      ...);
     return Out;
@@ -380,7 +381,7 @@ MGX_INLINE char* PutTexts(char* Out, const unsigned char* Member, const TRecordB
 
 // Writes the members' lines; answers what their fields were to a reader,
 // all together.
-template <typename TRecord, bool Wide>
+template <typename TRecord, bool Wide, bool Utf8>
 MGX_INLINE std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target,
                                      const TLineCoder& Coder, const TLineEnds& Ends,
                                      TExportReport* Report) {
@@ -397,8 +398,9 @@ MGX_INLINE std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter&
         const unsigned char* const Member = Source.ReadRecordInPlace(TRecord::Format);
         const TRecordBits Bits = RecordBitsOf<TRecord, Wide>(Member, Coder.Marks());
         std::uint8_t Flags = 0;
-        char* Out = PutTexts<TRecord, Wide>(Target.Reserve(LongestLine), Member, Bits, Coder, Flags,
-                                            std::make_index_sequence<TRecord::TextCount>());
+        char* Out =
+            PutTexts<TRecord, Wide, Utf8>(Target.Reserve(LongestLine), Member, Bits, Coder, Flags,
+                                          std::make_index_sequence<TRecord::TextCount>());
         Out = Coder.Put(Out, Ends.Of<TRecord>(Member), Flags);
         Target.Commit(Out);
         Seen |= Flags;
@@ -414,18 +416,29 @@ MGX_INLINE std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter&
 // Where the processor has AVX-512's byte instructions (HasWideBlocks), the
 // lines are written by a loop that looks at a record 64 bytes at a time
 // instead of 16, built as a whole for that processor.
-template <typename TRecord>
+template <typename TRecord, bool Utf8>
 MGX_WIDE_PASS std::uint8_t WriteMembersWide(TMemberFileReader& Source, TTextFileWriter& Target,
                                             const TLineCoder& Coder, const TLineEnds& Ends,
                                             TExportReport* Report) {
-    return WriteMembers<TRecord, true>(Source, Target, Coder, Ends, Report);
+    return WriteMembers<TRecord, true, Utf8>(Source, Target, Coder, Ends, Report);
 }
 
+template <typename TRecord, bool Utf8>
+std::uint8_t WriteMembersIn(TMemberFileReader& Source, TTextFileWriter& Target,
+                            const TLineCoder& Coder, const TLineEnds& Ends, TExportReport* Report) {
+    return HasWideBlocks()
+               ? WriteMembersWide<TRecord, Utf8>(Source, Target, Coder, Ends, Report)
+               : WriteMembers<TRecord, false, Utf8>(Source, Target, Coder, Ends, Report);
+}
+
+// A loop of its own for each encoding of the target: a Windows-1252 line
+// has no use for the bits of the wide bytes, which are then not found at all
+// (about 1 ms of 66 at 1,000,000 members, 2 of 80 for CSV in UTF-8).
 template <typename TRecord>
 std::uint8_t WriteMembersOf(TMemberFileReader& Source, TTextFileWriter& Target,
                             const TLineCoder& Coder, const TLineEnds& Ends, TExportReport* Report) {
-    return HasWideBlocks() ? WriteMembersWide<TRecord>(Source, Target, Coder, Ends, Report)
-                           : WriteMembers<TRecord, false>(Source, Target, Coder, Ends, Report);
+    return Coder.Utf8() ? WriteMembersIn<TRecord, true>(Source, Target, Coder, Ends, Report)
+                        : WriteMembersIn<TRecord, false>(Source, Target, Coder, Ends, Report);
 }
 
 // Every field's flags, from a second reading of the member file.
