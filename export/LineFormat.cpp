@@ -121,6 +121,8 @@ public:
         FMarks.Flip = static_cast<signed char>(FUtf8 ? 0x02 : 0x82);
         FMarks.Keep = static_cast<signed char>(FUtf8 ? 0x7F : 0xFF);
         FMarks.Below = static_cast<signed char>(FUtf8 ? 0x21 : 0x21 - 0x80);
+        // A separator without a Windows-1252 byte is in no text; CR stands
+        // in for it, a byte that is looked at anyway.
         FMarks.Separator = static_cast<signed char>(InTexts ? (*InTexts)[0] : '\r');
         // A text with the first free separator takes the byte-by-byte road
         // too, which notes it, so that a warning knows without a second
