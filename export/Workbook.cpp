@@ -672,8 +672,8 @@ MGX_INLINE std::uint32_t WriteRows(TMemberFileReader& Source, TTextFileWriter& T
 // instructions (HasWideBlocks) for one that looks at a record 64 bytes at a
 // time: built as a whole for that processor, everything it calls inlined
 // (and so built for it too), which saves a workbook of 1,000,000 members
-// about a tenth of its time. The rows'
-// writer is made before, so that its making is not inlined as well.
+// about a tenth of its time. The rows' writer is made before, so that its
+// making is not inlined as well.
 template <typename TRecord>
 MGX_WIDE_PASS std::uint32_t MeasureRowsWide(TMemberFileReader& Source, const TRowWriter& Rows,
                                             bool FieldNames, const TSheetCancelled& Cancelled,
