@@ -290,12 +290,14 @@
   }
 
   // A call that answers the form's state, shown when no later one is on
-  // its way.
-  async function exchangeState(method, ...args) {
+  // its way. Where the answer holds more, stateOf picks the state out of
+  // it; the whole answer is returned.
+  async function exchangeState(method, args = [], stateOf = (answer) => answer) {
     const count = ++exchange;
-    const s = await call(method, ...args);
+    const answer = await call(method, ...args);
     if (count === exchange)
-      show(s);
+      show(stateOf(answer));
+    return answer;
   }
 
   // The user's edits go to the Worker one by one, as changes: what the
@@ -307,7 +309,7 @@
       if (valueOf(name) !== sent[name])
         changes[name] = sent[name] = valueOf(name);
     if (Object.keys(changes).length)
-      exchangeState('edit', changes);
+      exchangeState('edit', [changes]);
   }
 
   // ---- Preview and note --------------------------------------------------
@@ -360,12 +362,10 @@
     if (busy)
       return;
     sync();
-    const count = ++exchange;
-    const answer = await call('choose', files.map((f) => ({ name: f.name, size: f.size })));
+    const named = files.map((f) => ({ name: f.name, size: f.size }));
+    const answer = await exchangeState('choose', [named], (a) => a.state);
     const pool = [...chosen, ...files];
     chosen = answer.order.map((index) => pool[index]);
-    if (count === exchange)
-      show(answer.state);
     clearResult();
     schedulePreview();
   }
