@@ -14,7 +14,7 @@
 #include <optional>
 
 // clang-format off
-EM_ASYNC_JS(int, mgx_read, (int File, double Offset, int Count, unsigned char* Buffer), {
+EM_ASYNC_JS(int, mgx_read, (double File, double Offset, int Count, unsigned char* Buffer), {
     const Bytes = await MgxHost.read(File, Offset, Count);
     if (Bytes === null)
         return -1;
@@ -96,7 +96,7 @@ std::uint64_t SizeSeen(std::size_t Index) {
 }
 
 TFileInfo ChosenInfo(std::size_t Index) {
-    return {TFileKind::Regular, SizeSeen(Index), {FolderDevice, Index + 1}};
+    return {TFileKind::Regular, SizeSeen(Index), {FolderDevice, Folder().Files[Index].Key}};
 }
 
 TOpenFile* Lookup(THandle File) {
@@ -110,14 +110,15 @@ std::ptrdiff_t ReadChosen(TOpenFile& File, void* Buffer, std::size_t Count, std:
         return 0;
     const auto Wanted = static_cast<int>(
         std::min<std::uint64_t>({Count, Size - Offset, static_cast<std::uint64_t>(INT32_MAX)}));
-    const int Got = mgx_read(static_cast<int>(*File.Chosen), static_cast<double>(Offset), Wanted,
-                             static_cast<unsigned char*>(Buffer));
+    const TBrowserFolder& F = Folder();
+    const int Got =
+        mgx_read(static_cast<double>(F.Files[*File.Chosen].Key), static_cast<double>(Offset),
+                 Wanted, static_cast<unsigned char*>(Buffer));
     // The browser refuses the bytes of a file that was changed, replaced
     // or deleted since the user chose it: what the user chose is gone, as
     // a stale handle's file is.
     if (Got < 0)
         return Fail(ESTALE);
-    const TBrowserFolder& F = Folder();
     if (F.Session && F.Session->Progress && F.Files[*File.Chosen].Name == F.Session->MemberFile)
         F.Session->Progress(Offset + static_cast<std::uint64_t>(Got), Size);
     return Got;

@@ -15,10 +15,13 @@ namespace browserfiles {
 struct TChosenFile {
     std::string Name; // as the browser names it: no folder
     std::uint64_t Size = 0;
+    // How the page finds the file's bytes: its own number for this very
+    // choice, never given to another file, so that a read can never reach a
+    // file the page holds in another place or no longer holds.
+    std::uint32_t Key = 0;
 };
 
-// The folder the export sees from now on, in the page's order: the index of
-// a file here is how the page finds its bytes.
+// The folder the export sees from now on.
 void ChooseFiles(std::vector<TChosenFile> Files);
 const std::vector<TChosenFile>& ChosenFiles();
 

@@ -341,12 +341,12 @@ public:
         return State();
     }
 
-    // The files the user chose or dropped: they form the folder the export
-    // sees. A choice with a member file replaces the files chosen before; one
-    // without (the rate file chosen after the member file) joins them, in the
-    // place of one of the same name. Answers the member file among the new
-    // files ("" for none), and the folder's files in order, each by its place
-    // in the files chosen before followed by the new ones.
+    // The files the user chose or dropped, each with the page's key for it:
+    // they form the folder the export sees. A choice with a member file
+    // replaces the files chosen before; one without (the rate file chosen
+    // after the member file) joins them, in the place of one of the same
+    // name. Answers the member file among the new files ("" for none), and
+    // the keys of the files the folder holds now.
     static val ChooseFiles(val Files) {
         std::vector<browserfiles::TChosenFile> New;
         std::string Member;
@@ -354,32 +354,29 @@ public:
         for (unsigned I = 0; I < Count; ++I) {
             browserfiles::TChosenFile File{
                 Files[I]["name"].as<std::string>(),
-                static_cast<std::uint64_t>(Files[I]["size"].as<double>())};
+                static_cast<std::uint64_t>(Files[I]["size"].as<double>()),
+                static_cast<std::uint32_t>(Files[I]["key"].as<double>())};
             if (Member.empty() && IsMemberFileName(File.Name))
                 Member = File.Name;
             New.push_back(std::move(File));
         }
-        const std::vector<browserfiles::TChosenFile>& Before = browserfiles::ChosenFiles();
         std::vector<browserfiles::TChosenFile> Chosen;
-        val Order = val::array();
         if (Member.empty())
-            for (std::size_t I = 0; I < Before.size(); ++I) {
+            for (const browserfiles::TChosenFile& Before : browserfiles::ChosenFiles()) {
                 const auto SameName = [&](const browserfiles::TChosenFile& File) {
-                    return File.Name == Before[I].Name;
+                    return File.Name == Before.Name;
                 };
-                if (std::none_of(New.begin(), New.end(), SameName)) {
-                    Chosen.push_back(Before[I]);
-                    Order.call<void>("push", static_cast<double>(I));
-                }
+                if (std::none_of(New.begin(), New.end(), SameName))
+                    Chosen.push_back(Before);
             }
-        for (std::size_t I = 0; I < New.size(); ++I) {
-            Chosen.push_back(New[I]);
-            Order.call<void>("push", static_cast<double>(Before.size() + I));
-        }
+        Chosen.insert(Chosen.end(), New.begin(), New.end());
+        val Held = val::array();
+        for (const browserfiles::TChosenFile& File : Chosen)
+            Held.call<void>("push", static_cast<double>(File.Key));
         browserfiles::ChooseFiles(std::move(Chosen));
         val Choice = val::object();
         Choice.set("member", Member);
-        Choice.set("order", Order);
+        Choice.set("held", Held);
         return Choice;
     }
 
@@ -489,9 +486,12 @@ public:
             const browserfiles::TSessionScope Scope(std::move(Session));
             if (ExportMemberFile(Options, Quiet, &Report) != TExportOutcome::eoCompleted)
                 return val::null();
-        } catch (const EInOutError&) {
+        } catch (const EInOutError& Failure) {
             // The last record read may be cut by the preview's limit: the
-            // whole lines before it are what counts.
+            // whole lines before it are what counts. Any other failure
+            // leaves nothing to show; OK then tells it.
+            if (Failure.ErrorCode() != ioReadBeyondEnd)
+                return val::null();
         }
         val Rows = val::array();
         for (std::size_t At = 0, Count = 0; At < Bytes.size() && Count <= PreviewMembers; ++Count)

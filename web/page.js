@@ -24,8 +24,11 @@
     });
   }
 
-  // The files the user chose: the Worker knows them by their index here.
-  let chosen = [];
+  // The files the user chose, each by its key, which the Worker reads it by.
+  // A key names one file for good: a read that comes late, after another
+  // choice, still reaches the file it meant or none.
+  const chosen = new Map();
+  let nextKey = 1;
   // The target as it grows: Blob parts, merged now and then so that the page
   // holds references, not bytes.
   let target = { merged: new Blob([]), parts: [] };
@@ -65,7 +68,7 @@
   const pageMethods = {
     async read(file, offset, count, buffer) {
       try {
-        const slice = chosen[file].slice(offset, offset + count);
+        const slice = chosen.get(file).slice(offset, offset + count);
         const filled = buffer && (await readInto(slice, buffer));
         if (filled)
           return filled;
@@ -253,8 +256,7 @@
     chooser.id = 'chooser';
     controls.Button1.after(chooser);
     chooser.addEventListener('change', () => {
-      if (chooser.files.length)
-        choose(Array.from(chooser.files));
+      choose(Array.from(chooser.files));
       chooser.value = '';
     });
     controls[design.defaultButton].classList.add('default');
@@ -354,18 +356,31 @@
   // ---- Choosing files ----------------------------------------------------
 
   // The Worker decides whether the new files replace the chosen ones or
-  // join them, and answers the files it holds now, each by its place in the
-  // files chosen before followed by the new ones.
+  // join them, and answers the keys of the files it holds now. The last
+  // choice or reset on its way tells which files the page may let go.
+  let fileChanges = 0;
+  function keepOnly(keys) {
+    for (const key of [...chosen.keys()])
+      if (!keys.includes(key))
+        chosen.delete(key);
+  }
+
   // While an export runs, its files stay what they were: a choice or a drop
-  // then is ignored.
+  // then is ignored; so is a drop without files (a text, a link), which
+  // leaves the last result where it is.
   async function choose(files) {
-    if (busy)
+    if (busy || !files.length)
       return;
     sync();
-    const named = files.map((f) => ({ name: f.name, size: f.size }));
+    const named = files.map((file) => {
+      const key = nextKey++;
+      chosen.set(key, file);
+      return { key, name: file.name, size: file.size };
+    });
+    const change = ++fileChanges;
     const answer = await exchangeState('choose', [named], (a) => a.state);
-    const pool = [...chosen, ...files];
-    chosen = answer.order.map((index) => pool[index]);
+    if (change === fileChanges)
+      keepOnly(answer.held);
     clearResult();
     schedulePreview();
   }
@@ -522,11 +537,13 @@
       worker.postMessage({ kind: 'cancel' });
       return;
     }
-    chosen = [];
     // A preview still on its way belongs to the form before the reset.
     clearTimeout(previewTimer);
     ++previewCount;
+    const change = ++fileChanges;
     await exchangeState('reset');
+    if (change === fileChanges)
+      keepOnly([]);
     clearResult();
     showNote('');
     $('preview').hidden = true;

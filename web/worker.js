@@ -81,7 +81,6 @@ const methods = {
     return await form.preview();
   },
   async exportFile({ form }) {
-    cancelled = false;
     lastProgress = 0;
     return await form.exportFile();
   },
@@ -98,11 +97,16 @@ onmessage = ({ data }) => {
   } else if (data.kind === 'cancel') {
     cancelled = true;
   } else if (data.kind === 'call') {
-    started
-      .then((instance) => serially(() => methods[data.method](instance, ...data.args)))
-      .then(
-        (value) => postMessage({ kind: 'reply', id: data.id, value }),
-        (error) => postMessage({ kind: 'reply', id: data.id, error: String(error) }),
-      );
+    // Abbrechen pressed from now on stops this export, even while it still
+    // waits for a preview before it; one pressed for an earlier export no
+    // longer counts.
+    if (data.method === 'exportFile')
+      cancelled = false;
+    // Each answer goes out before the next call starts, so that the page
+    // hears of a choice before the reads of the export after it.
+    started.then((instance) => serially(() => methods[data.method](instance, ...data.args).then(
+      (value) => postMessage({ kind: 'reply', id: data.id, value }),
+      (error) => postMessage({ kind: 'reply', id: data.id, error: String(error) }),
+    )));
   }
 };

@@ -276,9 +276,9 @@ describe('Chromium: die gewählten Dateien', () => {
     throw new Error('the export did not end');
   }
   // The command line's text file of a member file, with the options chosen.
-  function cliExport(memberFile) {
+  function cliExport(memberFile, columns = []) {
     const target = path.join(fs.mkdtempSync(path.join(dir, 'cli-')), 'out.txt');
-    execFileSync(cli, ['-y', '-s', '|', path.basename(memberFile), target],
+    execFileSync(cli, ['-y', '-s', '|', ...columns, path.basename(memberFile), target],
                  { cwd: path.dirname(memberFile) });
     return fs.readFileSync(target);
   }
@@ -335,6 +335,159 @@ describe('Chromium: die gewählten Dateien', () => {
         await page.waitForTimeout(25);
       assert.ok(fs.readFileSync(await download.path()).equals(cliExport(mgb)));
     });
+
+  // Files the test hands the page's chooser in one go with what follows
+  // in the same moment (evaluated in the page).
+  function fileList(files) {
+    const transfer = new DataTransfer();
+    for (const [name, bytes] of files)
+      transfer.items.add(new File([new Uint8Array(bytes)], name));
+    return transfer.files;
+  }
+  function bytesOf(...paths) {
+    return paths.map((p) => [path.basename(p), [...fs.readFileSync(p)]]);
+  }
+  // A slow disk (a USB stick, a network share): the page's answers to the
+  // Worker's reads arrive this many milliseconds late.
+  function slowReads(delay) {
+    return page.evaluate((delay) => {
+      const post = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message, transfer) {
+        if (message && message.kind === 'reply' && message.value && message.value.buffer)
+          setTimeout(() => post.call(this, message, transfer), delay);
+        else
+          post.call(this, message, transfer);
+      };
+    }, delay);
+  }
+  // Another member file with other members and other rates.
+  function otherMemberFile(folder) {
+    fs.mkdirSync(path.join(dir, folder));
+    const base = path.join(dir, folder, 'ANDERE');
+    execFileSync(generator, ['--format', 'mgb', '--members', '30', '--seed', '7', base]);
+    // The generator's rates are always the same: each of the 21 entries of
+    // 44 bytes begins with its amount, raised here by 0,07.
+    const rates = fs.readFileSync(base + '.BTR');
+    for (let at = 0; at < rates.length; at += 44)
+      rates.writeUInt16LE((rates.readUInt16LE(at) + 7) & 0xFFFF, at);
+    fs.writeFileSync(base + '.BTR', rates);
+    return base + '.MGB';
+  }
+  async function downloadOf(count) {
+    let download = null;
+    page.once('download', (d) => { download = d; });
+    const result = await messagesUntil(count);
+    for (let i = 0; i < 200 && !download; i++)
+      await page.waitForTimeout(25);
+    return { ...result, bytes: download && fs.readFileSync(await download.path()),
+             name: download && download.suggestedFilename() };
+  }
+
+  // The page and the Worker must agree on the chosen files whatever comes
+  // between a choice and its answer: an export reads what Mitglieder-Datei
+  // shows, or the treasurer downloads one club's members under another's name.
+  test('Abbrechen während einer Auswahl: der nächste Export liest die neue Wahl', async () => {
+    const first = copyExamples('abbrechen-waehrend');
+    const other = otherMemberFile('abbrechen-waehrend-andere');
+    await openPage();
+    await choose([first, first.replace(/MGB$/, 'BTR')]);
+    // Two files without a member file join the chosen ones; Esc comes
+    // before the Worker's answer.
+    await page.evaluate(`(() => {
+      const chooser = document.getElementById('chooser');
+      chooser.files = (${fileList})(${JSON.stringify(bytesOf(first, first.replace(/MGB$/, 'BTR'))
+        .map(([, bytes], i) => [`X${i}.BTR`, bytes]))});
+      chooser.dispatchEvent(new Event('change'));
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    })()`);
+    await page.waitForFunction(inPage.isFresh);
+    await choose([other, other.replace(/MGB$/, 'BTR')]);
+    await page.getByRole('button', { name: names.ok, exact: true }).click();
+    const result = await downloadOf(1);
+    assert.deepEqual(result.messages, []);
+    assert.equal(result.name, 'ANDERE.MGB.TXT');
+    assert.ok(result.bytes.equals(cliExport(other)), 'the export read other files than chosen');
+  });
+
+  test('OK gleich nach einer Auswahl, während die Vorschau noch liest', async () => {
+    const first = copyExamples('ok-nach-auswahl');
+    const other = otherMemberFile('ok-nach-auswahl-andere');
+    await openPage();
+    await choose([first, first.replace(/MGB$/, 'BTR')]);
+    // The amounts show which rate file was read.
+    await page.getByRole('checkbox', { name: names.rateAmount, exact: true }).check();
+    await slowReads(300);
+    // An edit: the preview starts reading 120 ms later.
+    await page.getByRole('checkbox', { name: names.paid, exact: true }).check();
+    await page.getByRole('checkbox', { name: names.paid, exact: true }).uncheck();
+    await page.waitForTimeout(200);
+    await page.evaluate(`(() => {
+      const chooser = document.getElementById('chooser');
+      chooser.files = (${fileList})(${JSON.stringify(bytesOf(other, other.replace(/MGB$/, 'BTR')))});
+      chooser.dispatchEvent(new Event('change'));
+    })()`);
+    await page.waitForTimeout(20);
+    await page.getByRole('button', { name: names.ok, exact: true }).click();
+    const result = await downloadOf(1);
+    assert.deepEqual(result.messages, []);
+    assert.equal(result.name, 'ANDERE.MGB.TXT');
+    assert.ok(result.bytes.equals(cliExport(other, ['-a'])),
+              'the export read other files than chosen');
+  });
+
+  test('Abbrechen, bevor der Export nach der Vorschau beginnt, hält ihn an', async () => {
+    const first = copyExamples('abbrechen-frueh');
+    await openPage();
+    await choose([first, first.replace(/MGB$/, 'BTR')]);
+    await slowReads(300);
+    await page.getByRole('checkbox', { name: names.paid, exact: true }).check();
+    await page.getByRole('checkbox', { name: names.paid, exact: true }).uncheck();
+    await page.waitForTimeout(200);
+    let downloads = 0;
+    page.on('download', () => downloads++);
+    await page.evaluate(() => {
+      document.getElementById('BitBtn1').click();
+      document.getElementById('BitBtn2').click();
+    });
+    const result = await messagesUntil(1);
+    assert.deepEqual(result, { messages: [], outcome: 'cancelled' });
+    await page.waitForTimeout(300);
+    assert.equal(downloads, 0);
+    assert.equal(await page.evaluate(inPage.result), null);
+  });
+
+  test('ein Ablegen ohne Dateien lässt das Ergebnis stehen', async () => {
+    const first = copyExamples('ablegen-ohne');
+    await openPage();
+    await choose([first, first.replace(/MGB$/, 'BTR')]);
+    page.once('download', () => {});
+    await page.getByRole('button', { name: names.ok, exact: true }).click();
+    assert.deepEqual(await messagesUntil(1), { messages: [], outcome: 'completed' });
+    const before = await page.evaluate(inPage.result);
+    assert.ok(before && before.link);
+    await page.evaluate(() => {
+      const transfer = new DataTransfer();
+      transfer.setData('text/plain', 'Kassenbericht');
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true,
+                                                    cancelable: true }));
+    });
+    await page.waitForTimeout(300);
+    assert.deepEqual(await page.evaluate(inPage.result), before);
+    assert.equal(await member(page).inputValue(), 'MITGLIED.MGB');
+  });
+
+  test('eine nicht mehr lesbare Datei: die Vorschau sagt nicht "keine Mitglieder"', async () => {
+    const first = copyExamples('vorschau-unlesbar');
+    await openPage();
+    await choose([first, first.replace(/MGB$/, 'BTR')]);
+    await page.waitForSelector('#preview:not([hidden])');
+    const later = new Date(Date.now() + 60000);
+    fs.utimesSync(first, later, later);
+    await page.getByRole('checkbox', { name: names.paid, exact: true }).check();
+    const hidden = await page.waitForSelector('#preview', { state: 'hidden', timeout: 10000 })
+      .then(() => true, () => false);
+    assert.ok(hidden, 'the preview shows: ' + await page.locator('#preview').innerText());
+  });
 
   test('Abbrechen gibt den vorigen Download frei', async () => {
     const mgb = copyExamples('freigabe');
