@@ -214,13 +214,18 @@ private:
         return Length;
     }
 
-    // Whether the written text would hold "_xHHHH_" from the underscore at
-    // I on: the four hex digits, then an underscore of the text or the
-    // underscore that begins the escape of a control character.
+    // Whether the written text would hold an escape from the underscore at
+    // I on: "_x", one to four hex digits (LibreOffice reads "_xA_" as LF,
+    // not only the format's "_x000A_"), then an underscore of the text or
+    // the underscore that begins the escape of a control character.
     static bool LooksEscaped(std::string_view Text, std::size_t I) noexcept {
-        return I + 6 < Text.size() && (Text[I + 1] == 'x') && IsHex(Text[I + 2]) &&
-               IsHex(Text[I + 3]) && IsHex(Text[I + 4]) && IsHex(Text[I + 5]) &&
-               (Text[I + 6] == '_' || Forbidden(static_cast<unsigned char>(Text[I + 6])));
+        if (I + 2 >= Text.size() || Text[I + 1] != 'x')
+            return false;
+        std::size_t After = I + 2;
+        while (After < Text.size() && After < I + 6 && IsHex(Text[After]))
+            ++After;
+        return After > I + 2 && After < Text.size() &&
+               (Text[After] == '_' || Forbidden(static_cast<unsigned char>(Text[After])));
     }
 
     std::array<TByteCode, 256> FCodes{};

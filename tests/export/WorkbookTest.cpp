@@ -351,6 +351,10 @@ TEST(Workbook, AwkwardTextsBecomeTheirCells) {
         {"_x00e4_ und _x12", Text("_x005F_x00e4_ und _x12")},
         {std::string("_x0041\x01", 7), Text("_x005F_x0041_x0001_")},
         {"_xABCG_", Text("_xABCG_")},
+        // Shorter escapes, which LibreOffice reads as well.
+        {"_xA_ Tel_x1F_", Text("_x005F_xA_ Tel_x005F_x1F_")},
+        {std::string("_x00\x01", 5), Text("_x005F_x00_x0001_")},
+        {"_x12345_", Text("_x12345_")},
         {" vorn", "<c t=\"inlineStr\"><is><t xml:space=\"preserve\"> vorn</t></is></c>"},
         {"hinten\t", "<c t=\"inlineStr\"><is><t xml:space=\"preserve\">hinten\t</t></is></c>"},
         {"", "<c/>"},
