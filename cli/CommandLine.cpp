@@ -186,3 +186,14 @@ TCommandLine ReadCommandLine(int argc, char* argv[]) {
                        "Excel-Arbeitsmappe (--xlsx oder ein Ziel auf .xlsx).");
     return Line;
 }
+
+std::vector<std::string> CommandLineNames(int argc, char* argv[]) {
+    std::vector<std::string> Names;
+    for (int I = 1; I < argc; ++I) {
+        const std::string_view Word = argv[I];
+        Names.emplace_back(Word);
+        if (const auto Is = Word.find('='); Word.starts_with("--") && Is != std::string_view::npos)
+            Names.emplace_back(Word.substr(Is + 1));
+    }
+    return Names;
+}

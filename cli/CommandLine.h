@@ -5,6 +5,7 @@
 #include "ExportOptions.h"
 
 #include <string>
+#include <vector>
 
 enum class TAction { acExport, acHelp, acVersion, acUsageError };
 
@@ -22,3 +23,7 @@ struct TCommandLine {
 // Reads argv as getopt_long does: options and operands in any order, "--"
 // ends the options.
 TCommandLine ReadCommandLine(int argc, char* argv[]);
+
+// Every word of the command line after the program's name that may name a
+// file, read or not: each word itself, and the value of a --name=value word.
+std::vector<std::string> CommandLineNames(int argc, char* argv[]);

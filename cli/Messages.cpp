@@ -3,8 +3,10 @@
 #include "FileHandle.h"
 #include "FileSystem.h"
 #include "Platform.h"
+#include "RateTable.h"
 #include "TextExport.h"
 
+#include <algorithm>
 #include <iostream>
 
 std::string EscapedControls(std::string_view Text) {
@@ -54,22 +56,21 @@ bool StandardErrorIsTheTarget(const TExportOptions& Options) {
            fsys::SameFile(Errors.Identity, Target.Identity);
 }
 
-bool StandardErrorIsMemberData(const TExportOptions* Options) {
+bool StandardErrorIsMemberData(const std::vector<std::string>& Names) {
     fsys::TFileInfo Errors;
     if (fsys::FileStatus(StandardErrorHandle(), &Errors) != 0 ||
         Errors.Kind != fsys::TFileKind::Regular)
         return false;
     if (NamedLikeTolmarixFile(fsys::FinalName(StandardErrorHandle())))
         return true;
-    if (!Options)
-        return false;
-    for (const std::string& Name : {Options->SourceFileName, Options->RateFileName}) {
+    const auto IsErrors = [&Errors](const std::string& Name) {
         fsys::TFileInfo Kept;
-        if (!Name.empty() && fsys::PathStatus(Name, &Kept) == 0 &&
-            fsys::SameFile(Errors.Identity, Kept.Identity))
-            return true;
-    }
-    return false;
+        return !Name.empty() && fsys::PathStatus(Name, &Kept) == 0 &&
+               fsys::SameFile(Errors.Identity, Kept.Identity);
+    };
+    return std::any_of(Names.begin(), Names.end(), [&](const std::string& Name) {
+        return IsErrors(Name) || (!Name.empty() && IsErrors(RateFileName(RateBaseName(Name))));
+    });
 }
 
 void TMessages::Line(std::string_view Text) const {

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Control characters as the GNU tools show them in a name: \n, \t and their
 // kin, any other as three octal digits (\033, \177), also the C1 controls of
@@ -20,10 +21,11 @@ std::string EscapedControls(std::string_view Text);
 bool StandardErrorIsTheTarget(const TExportOptions& Options);
 
 // Whether standard error writes into a file the export must never change:
-// one under Tolmarix's names (2>>M.MGB), and, once Options are known, the
-// member file or the rate file they name under any other name. Every
-// message would end up inside it.
-bool StandardErrorIsMemberData(const TExportOptions* Options);
+// one under Tolmarix's names (2>>M.MGB), or under any other name (a link, a
+// member file named Liste_mgb) one of Names or the rate file beside one of
+// them. Every message would end up inside it. Names are the command line's
+// words: before they are read, any of them may name the member file.
+bool StandardErrorIsMemberData(const std::vector<std::string>& Names);
 
 class TMessages {
 public:

@@ -194,10 +194,10 @@ int RunExport(TCommandLine& Line, TMessages& Messages) {
     if (Options.ToStandardOutput)
         if (const auto Unusable = StandardOutputUnusable())
             return ReportInOutError(Messages, *Unusable, true);
-    // Whatever is said then would overwrite the target's text, or change
-    // the member file or its rate file.
-    if (!Messages.Muted() &&
-        (StandardErrorIsTheTarget(Options) || StandardErrorIsMemberData(&Options)))
+    // Whatever is said then would overwrite the target's text. (Standard
+    // error into the member file or a rate file was muted before the
+    // command line was read.)
+    if (!Messages.Muted() && StandardErrorIsTheTarget(Options))
         Messages.Mute();
     const TShowMessageBox Show = [&Messages, Overwrite = Line.Overwrite](const std::string& Text,
                                                                          const std::string& Caption,
@@ -229,7 +229,7 @@ int RunExport(TCommandLine& Line, TMessages& Messages) {
 int Run(int argc, char* argv[], TMessages& Messages) {
     TCommandLinePlatform Platform(argc, argv);
     // Not even a usage error may be written into a member or rate file.
-    if (StandardErrorIsMemberData(nullptr))
+    if (StandardErrorIsMemberData(CommandLineNames(Platform.Argc(), Platform.Argv())))
         Messages.Mute();
     CatchStopSignals();
     TCommandLine Line = ReadCommandLine(Platform.Argc(), Platform.Argv());

@@ -883,7 +883,18 @@ TEST_F(CliTest, NoMessageLandsInAMemberOrRateFile) {
         // Another club's member file, and a usage error before any file is known.
         {"ANDERE.MGL", {"-y", "M.MGL", "neu.txt"}, 0},
         {"ANDERE.MGL", {"--gibt-es-nicht"}, 64},
+        // Under names of their own: links to the member file and to the rate
+        // file beside it, and a member file that its name's last letters
+        // make one; usage errors too, whose files are not yet known.
+        {"mitglieder.log", {"--gibt-es-nicht", "M.MGB", "neu.txt"}, 64},
+        {"saetze.log", {"-y", "-b", "M.MGB", "neu.txt"}, 0},
+        {"saetze.log", {"--bom", "M.MGB", "neu.txt"}, 64},
+        {"Liste_mgb", {"--bom", "Liste_mgb", "neu.txt"}, 64},
+        {"Saetze.dat", {"--rates=Saetze.dat", "--bom", "M.MGB", "neu.txt"}, 64},
     };
+    std::filesystem::create_hard_link(Dir / "M.MGB", Dir / "mitglieder.log");
+    std::filesystem::create_hard_link(Dir / "M.BTR", Dir / "saetze.log");
+    std::filesystem::copy_file(Dir / "M.MGB", Dir / "Liste_mgb");
     for (const TCase& C : Cases) {
         SCOPED_TRACE(std::string(C.Errors) + " " + testing::PrintToString(C.Args));
         const std::string Before = ReadBytes(Dir / C.Errors);
