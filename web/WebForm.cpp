@@ -302,6 +302,13 @@ public:
                                           "ziehen oder mit \u2022\u2022\u2022 auswählen."));
         Texts.set("privacy", std::string("Die Dateien verlassen diesen Computer nicht: die Seite "
                                          "arbeitet ohne Netz."));
+        // For when the Worker itself fails (its WebAssembly stops): said by
+        // the page, which has it from the start.
+        Texts.set("broken", std::string("In der Seite ist ein innerer Fehler aufgetreten; sie kann "
+                                        "nicht weiterarbeiten, und von diesem Export wird nichts "
+                                        "heruntergeladen. Bitte laden Sie die Seite neu und "
+                                        "wählen Sie die Dateien noch einmal aus."));
+        Texts.set("brokenCaption", ProgramTitle(ProgramPath));
         return Texts;
     }
 

@@ -14,12 +14,14 @@
 
   // ---- Talking to the Worker -------------------------------------------
 
+  // A call the Worker could not answer leaves the page broken (see
+  // breakDown): its promise then stays unsettled, as every later one.
   let nextCall = 1;
   const waiting = new Map();
   function call(method, ...args) {
     const id = nextCall++;
-    return new Promise((resolve, reject) => {
-      waiting.set(id, { resolve, reject });
+    return new Promise((resolve) => {
+      waiting.set(id, resolve);
       worker.postMessage({ kind: 'call', id, method, args });
     });
   }
@@ -84,10 +86,10 @@
   worker.onmessage = ({ data }) => {
     switch (data.kind) {
       case 'reply': {
-        const { resolve, reject } = waiting.get(data.id);
+        const resolve = waiting.get(data.id);
         waiting.delete(data.id);
         if ('error' in data)
-          reject(new Error(data.error));
+          breakDown();
         else
           resolve(data.value);
         break;
@@ -108,6 +110,9 @@
         break;
       case 'progress':
         $('progress-bar').value = data.size ? data.done / data.size : 1;
+        break;
+      case 'broken':
+        breakDown();
         break;
     }
   };
@@ -495,7 +500,7 @@
     clearResult();
     resetTarget();
     const progressTimer = setTimeout(() => {
-      $('progress').hidden = false;
+      $('progress').hidden = broken;
     }, 1000);
     let result;
     try {
@@ -530,6 +535,25 @@
     if (result.outcome !== 'cancelled')
       controls[design.firstFocus].focus();
     finished(result.outcome);
+  }
+
+  // The Worker's WebAssembly stopped: a fault of the page or the browser,
+  // not of the files, and no later call would be answered. The page says so
+  // once, offers nothing of the export and takes no more input.
+  let broken = false;
+  function breakDown() {
+    if (broken || !texts)
+      return;
+    broken = true;
+    const exporting = busy;
+    setBusy(true);
+    controls[design.cancelButton].disabled = true;
+    clearResult();
+    resetTarget();
+    $('progress').hidden = true;
+    showMessage(texts.broken, texts.brokenCaption, 3, ['OK']);
+    if (exporting)
+      finished('failed');
   }
 
   async function cancel() {

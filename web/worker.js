@@ -74,8 +74,8 @@ const methods = {
     return form.edit(changes);
   },
   async choose({ Module, form }, files) {
-    const { member, order } = Module.WebForm.chooseFiles(files);
-    return { state: member ? form.browse(member) : form.state(), order };
+    const { member, held } = Module.WebForm.chooseFiles(files);
+    return { state: member ? form.browse(member) : form.state(), held };
   },
   async preview({ form }) {
     return await form.preview();
@@ -88,6 +88,11 @@ const methods = {
     return form.reset();
   },
 };
+
+// A fault of the Worker's own code or of its WebAssembly that no answer
+// carries (a suspended export never resumes): the page learns it is broken.
+self.addEventListener('error', () => postMessage({ kind: 'broken' }));
+self.addEventListener('unhandledrejection', () => postMessage({ kind: 'broken' }));
 
 onmessage = ({ data }) => {
   if (data.kind === 'reply') {

@@ -474,6 +474,11 @@ describe('Chromium: die gewählten Dateien', () => {
     await page.waitForTimeout(300);
     assert.deepEqual(await page.evaluate(inPage.result), before);
     assert.equal(await member(page).inputValue(), 'MITGLIED.MGB');
+    // A choice with files does clear it, and shows the new files' preview.
+    await page.locator('#preview-table').evaluate((table) => { table.textContent = ''; });
+    await page.locator('input[type=file]').setInputFiles([first, first.replace(/MGB$/, 'BTR')]);
+    await page.waitForFunction(() => document.getElementById('result').hidden &&
+                                     document.querySelectorAll('#preview-table tr').length > 1);
   });
 
   test('eine nicht mehr lesbare Datei: die Vorschau sagt nicht "keine Mitglieder"', async () => {
@@ -487,6 +492,42 @@ describe('Chromium: die gewählten Dateien', () => {
     const hidden = await page.waitForSelector('#preview', { state: 'hidden', timeout: 10000 })
       .then(() => true, () => false);
     assert.ok(hidden, 'the preview shows: ' + await page.locator('#preview').innerText());
+  });
+
+  test('versagt der Worker selbst, sagt die Seite es und bietet nichts an', async () => {
+    const first = copyExamples('worker-versagt');
+    await openPage();
+    await choose([first, first.replace(/MGB$/, 'BTR')]);
+    await page.waitForSelector('#preview:not([hidden])');
+    let downloads = 0;
+    page.on('download', () => downloads++);
+    // The page's answer to the export's first read claims more bytes than
+    // it holds: the Worker's WebAssembly stops there.
+    await page.evaluate(() => {
+      const post = Worker.prototype.postMessage;
+      let armed = true;
+      Worker.prototype.postMessage = function (message, transfer) {
+        if (armed && message && message.kind === 'reply' && message.value && message.value.buffer) {
+          armed = false;
+          return post.call(this, { ...message, value: { buffer: new ArrayBuffer(8), length: 1 << 20 } });
+        }
+        return post.call(this, message, transfer);
+      };
+      document.getElementById('BitBtn1').click();
+    });
+    await page.waitForFunction(() => document.querySelector('main').dataset.exports === '1');
+    assert.equal(await page.evaluate(() => document.querySelector('main').dataset.outcome),
+                 'failed');
+    const message = await page.evaluate(inPage.openMessage);
+    assert.ok(message, 'no message');
+    assert.equal(message.caption, 'mitgliederexport');
+    assert.match(message.text, /innerer Fehler.*Seite neu/);
+    await page.getByRole('alertdialog').getByRole('button').first().click();
+    await page.waitForTimeout(1500);
+    assert.equal(downloads, 0);
+    assert.equal(await page.evaluate(inPage.result), null);
+    assert.ok(await page.locator('#progress').isHidden());
+    assert.ok(await page.getByRole('button', { name: names.ok, exact: true }).isDisabled());
   });
 
   test('Abbrechen gibt den vorigen Download frei', async () => {
