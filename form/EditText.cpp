@@ -50,3 +50,13 @@ std::string ModelText(std::u16string_view Shown) {
     }
     return Bytes;
 }
+
+void KeepFirstLine(std::u16string& Text, std::size_t& Cursor) {
+    const std::size_t Break = Text.find_first_of(u"\r\n");
+    if (Break == std::u16string::npos)
+        return;
+    // The rest of the new part goes, what followed it stays.
+    const std::size_t End = Cursor > Break && Cursor <= Text.size() ? Cursor : Text.size();
+    Text.erase(Break, End - Break);
+    Cursor = Break;
+}

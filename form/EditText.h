@@ -12,3 +12,11 @@
 // UTF-16, as the toolkits' strings hold it.
 std::u16string EditText(std::string_view Bytes);
 std::string ModelText(std::u16string_view Shown);
+
+// A one-line field keeps of what is put into it only what comes before the
+// first line break, as a one-line edit of Windows does with a paste: a name
+// copied with its line end, or a line break pasted as the separator, would
+// otherwise stay in the field unseen. Text is the field's text with the new
+// part ending at Cursor (the text before held no line break); Cursor ends
+// up behind what was kept of the new part.
+void KeepFirstLine(std::u16string& Text, std::size_t& Cursor);

@@ -1,5 +1,7 @@
 #include "CharacterLimit.h"
 
+#include "EditText.h"
+
 #include <algorithm>
 
 namespace {
@@ -28,7 +30,14 @@ TCharacterLimit::TCharacterLimit(int MaxCharacters, QObject* Parent)
     : QValidator(Parent), FMax(MaxCharacters) {}
 
 QValidator::State TCharacterLimit::validate(QString& Input, int& Position) const {
-    if (CharacterCount(Input) <= FMax)
+    if (Input.contains(u'\r') || Input.contains(u'\n')) {
+        std::u16string Text = Input.toStdU16String();
+        auto Cursor = static_cast<std::size_t>(std::max(0, Position));
+        KeepFirstLine(Text, Cursor);
+        Input = QString::fromStdU16String(Text);
+        Position = static_cast<int>(Cursor);
+    }
+    if (FMax == 0 || CharacterCount(Input) <= FMax)
         return Acceptable;
     // The edit hands over its text with the new part ending at the cursor.
     // What follows the cursor was there before and stays; what precedes it

@@ -1,6 +1,7 @@
-// The length limit of an edit in characters rather than in Qt's UTF-16 units,
-// so a character outside the Basic Multilingual Plane (an emoji, a rare CJK
-// sign) is taken or refused whole, never cut in half.
+// What a one-line edit takes: the first line of what is put in (see
+// KeepFirstLine), and where it has a length limit, as many characters rather
+// than Qt's UTF-16 units, so a character outside the Basic Multilingual Plane
+// (an emoji, a rare CJK sign) is taken or refused whole, never cut in half.
 #pragma once
 
 #include <QValidator>
@@ -8,6 +9,7 @@
 class TCharacterLimit final : public QValidator {
     Q_OBJECT
 public:
+    // MaxCharacters 0: no limit.
     TCharacterLimit(int MaxCharacters, QObject* Parent);
 
     // What does not fit is cut from what was just put in, as a length limit

@@ -72,10 +72,11 @@ TMainform::TMainform(TShowMessageBox ShowMessageBox, std::unique_ptr<TOpenDialog
     for (const TControlDesign& Design : ControlDesigns) {
         QWidget* Widget = Control(Design.Id);
         Widget->setObjectName(QString::fromUtf8(Design.Name));
-        if (auto* Edit = qobject_cast<QLineEdit*>(Widget); Edit && Design.MaxLength > 0) {
+        if (auto* Edit = qobject_cast<QLineEdit*>(Widget)) {
             const auto& Limit =
                 FLimits.emplace_back(std::make_unique<TCharacterLimit>(Design.MaxLength, nullptr));
-            Edit->setMaxLength(Limit->MaxUnits());
+            if (Design.MaxLength > 0)
+                Edit->setMaxLength(Limit->MaxUnits());
             Edit->setValidator(Limit.get());
         }
         if (Design.FocusTarget)

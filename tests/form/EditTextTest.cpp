@@ -48,3 +48,30 @@ TEST(EditText, TypedTextIsUtf8) {
 }
 
 } // namespace
+
+// What a one-line field keeps of a paste: the new part up to its first line
+// break, and everything that was there before.
+TEST(EditText, OneLineFieldKeepsThePastesFirstLine) {
+    struct TCase {
+        std::u16string Text;
+        std::size_t Cursor; // where the new part ends
+        std::u16string Kept;
+        std::size_t KeptCursor;
+    };
+    const TCase Cases[] = {
+        {u"ab", 2, u"ab", 2},
+        {u"z.txt\n", 6, u"z.txt", 5},
+        {u"ax\r\nyb", 5, u"axb", 2},
+        {u"\n", 1, u"", 0},
+        {u"a\rb", 3, u"a", 1},
+        // A break behind the cursor: nothing of it stays.
+        {u"a\nb", 0, u"a", 1},
+    };
+    for (const TCase& C : Cases) {
+        std::u16string Text = C.Text;
+        std::size_t Cursor = C.Cursor;
+        KeepFirstLine(Text, Cursor);
+        EXPECT_EQ(Text, C.Kept) << C.Cursor;
+        EXPECT_EQ(Cursor, C.KeptCursor) << C.Cursor;
+    }
+}

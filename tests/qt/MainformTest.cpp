@@ -450,6 +450,44 @@ private slots:
         QCOMPARE(Form->Edit3.text(), QStringLiteral("a"));
     }
 
+    // A paste keeps its first line, as a one-line edit of Windows does: a
+    // name copied with its line end, a line break pasted as the separator.
+    void pasteKeepsItsFirstLine_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("a name with its line end") << "Edit2"
+                                                  << ""
+                                                  << "/tmp/z.txt\n"
+                                                  << "/tmp/z.txt";
+        QTest::newRow("two lines into a name") << "Edit1"
+                                               << "ab"
+                                               << "x\r\ny"
+                                               << "axb";
+        QTest::newRow("a line break as the separator") << "Edit3"
+                                                       << ""
+                                                       << "\n"
+                                                       << "";
+        QTest::newRow("a CR before the separator") << "Edit3"
+                                                   << ""
+                                                   << "\r|"
+                                                   << "";
+    }
+    void pasteKeepsItsFirstLine() {
+        QFETCH(QString, edit);
+        QFETCH(QString, before);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        Show();
+        auto* Edit = Form->findChild<QLineEdit*>(edit);
+        QVERIFY(Edit);
+        Edit->setText(before);
+        Edit->setCursorPosition(static_cast<int>(before.size() / 2));
+        Edit->insert(pasted); // as a paste does
+        QCOMPARE(Edit->text(), after);
+    }
+
     void altMFocusesEdit1() {
         Show();
         Form->Edit1.setText("quelle.mgl");
