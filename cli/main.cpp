@@ -2,6 +2,7 @@
 // script. Same checks, same messages, same bytes.
 #include "CommandLine.h"
 #include "ErrorReport.h"
+#include "FileHandle.h"
 #include "FileSystem.h"
 #include "Help.h"
 #include "InOutError.h"
@@ -141,12 +142,28 @@ std::optional<EInOutError> StandardOutputUnusable() {
     return Error;
 }
 
+// Standard output into a file under Tolmarix's names (--help >>M.BTR): the
+// text would end up inside a member or rate file, as the export's would.
+std::optional<EInOutError> StandardOutputIntoTolmarixFile() {
+    const TFileHandle Output(fsys::DuplicateStandardOutput());
+    if (!Output.IsOpen())
+        return std::nullopt;
+    const std::string Final = fsys::FinalName(Output.Handle());
+    if (!NamedLikeTolmarixFile(Final))
+        return std::nullopt;
+    EInOutError Error(EINVAL, LeadsToTolmarixNameRefusal(Final));
+    Error.NameFile(TFileRole::frTarget, "");
+    return Error;
+}
+
 // --help and --version: text a caller asked for, so one that does not arrive
 // (standard output closed or on a full disk) is a failure, as with every
 // other tool.
 int PrintOnStandardOutput(const TMessages& Messages, std::string_view Text) {
     if (const auto Unusable = StandardOutputUnusable())
         return ReportInOutError(Messages, *Unusable, true);
+    if (const auto Refused = StandardOutputIntoTolmarixFile())
+        return ReportInOutError(Messages, *Refused, true);
     int Failure = 0;
     if (std::fwrite(Text.data(), 1, Text.size(), stdout) != Text.size())
         Failure = errno;

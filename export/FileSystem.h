@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,16 @@ inline std::pair<std::string, std::string> SplitFolder(const std::string& Name) 
     if (Slash == std::string::npos)
         return {"", Name};
     return {Name.substr(0, Slash + 1), Name.substr(Slash + 1)};
+}
+
+// The name a file is saved under: Windows drops trailing dots and spaces
+// ("M.MGB." creates M.MGB, "liste.xlsx " liste.xlsx).
+inline std::string_view SavedName(std::string_view Name) {
+#if defined(_WIN32)
+    while (!Name.empty() && (Name.back() == '.' || Name.back() == ' '))
+        Name.remove_suffix(1);
+#endif
+    return Name;
 }
 
 // A descriptor on POSIX, a HANDLE's value on Windows.

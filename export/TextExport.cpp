@@ -24,15 +24,11 @@ std::string ProposedTargetName(const std::string& MemberFileName) {
     return MemberFileName + ".TXT";
 }
 
-bool NamedLikeTolmarixFile(std::string Name) {
-#if defined(_WIN32)
-    // Windows drops trailing dots and spaces: "M.MGB." creates M.MGB.
-    while (!Name.empty() && (Name.back() == '.' || Name.back() == ' '))
-        Name.pop_back();
-#endif
-    if (Name.size() < 4)
+bool NamedLikeTolmarixFile(const std::string& Name) {
+    const std::string_view Saved = fsys::SavedName(Name);
+    if (Saved.size() < 4)
         return false;
-    std::string Tail = Name.substr(Name.size() - 4);
+    std::string Tail(Saved.substr(Saved.size() - 4));
     for (char& C : Tail)
         if (C >= 'a' && C <= 'z')
             C = static_cast<char>(C - 'a' + 'A');
@@ -41,6 +37,13 @@ bool NamedLikeTolmarixFile(std::string Name) {
 
 bool WritesWorkbook(const TExportOptions& Options) {
     return Options.Workbook || NamesWorkbook(Options.TargetFileName);
+}
+
+std::string LeadsToTolmarixNameRefusal(const std::string& FinalName) {
+    return "Die Ziel-Datei führt zur Datei \"" + FinalName +
+           "\", deren Name auf .MGL, .MGB oder .BTR endet: Tolmarix und Mitgliederexport hielten "
+           "eine Textdatei dort für eine Mitglieder- oder Beitragssatz-Datei; es wurde nichts "
+           "geschrieben";
 }
 
 namespace {
@@ -141,14 +144,6 @@ const char* const TolmarixNameRefusal =
     "Die Ziel-Datei endet auf .MGL, .MGB oder .BTR: Tolmarix und Mitgliederexport hielten eine "
     "Textdatei unter diesem Namen für eine Mitglieder- oder Beitragssatz-Datei; es wurde nichts "
     "geschrieben";
-// A link, or a redirected standard output, that leads to a file under one
-// of Tolmarix's names: perhaps another club's member file, or a backup.
-std::string LeadsToTolmarixNameRefusal(const std::string& FinalName) {
-    return "Die Ziel-Datei führt zur Datei \"" + FinalName +
-           "\", deren Name auf .MGL, .MGB oder .BTR endet: Tolmarix und Mitgliederexport hielten "
-           "eine Textdatei dort für eine Mitglieder- oder Beitragssatz-Datei; es wurde nichts "
-           "geschrieben";
-}
 const char* const DanglingLinkRefusal =
     "Die Ziel-Datei ist eine symbolische Verknüpfung, deren Ziel fehlt; es wurde nichts angelegt";
 const char* const LinkLoopRefusal = "Die Ziel-Datei ist eine symbolische Verknüpfung, die über zu "

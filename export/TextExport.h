@@ -22,7 +22,12 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
 // Whether Tolmarix, and the export itself, would take a file of this name
 // for a member file or a rate file (it ends in .MGL, .MGB or .BTR, in any
 // letter case): a text under it would be read as one, so none is written.
-bool NamedLikeTolmarixFile(std::string Name);
+bool NamedLikeTolmarixFile(const std::string& Name);
+
+// The refusal of a target that leads to a file under one of Tolmarix's names
+// (a link, a redirected standard output), perhaps another club's member file
+// or a backup; FinalName is the file reached.
+std::string LeadsToTolmarixNameRefusal(const std::string& FinalName);
 
 // The target's name that the window and the command line propose for a
 // member file: its whole name followed by ".TXT".

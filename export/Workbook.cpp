@@ -3,6 +3,7 @@
 #include "ByteBlocks.h"
 #include "Cp1252.h"
 #include "Crc32.h"
+#include "FileSystem.h"
 #include "InOutError.h"
 #include "RecordBits.h"
 #include "Zip.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 bool NamesWorkbook(std::string_view FileName) {
+    FileName = fsys::SavedName(FileName);
     constexpr std::string_view Extension = ".xlsx";
     if (FileName.size() < Extension.size())
         return false;

@@ -918,6 +918,24 @@ TEST_F(CliTest, NoMessageLandsInAMemberOrRateFile) {
               std::string::npos);
 }
 
+// --help and --version with standard output into a file under Tolmarix's
+// names (>>M.BTR) write nothing there, as an export to - would not.
+TEST_F(CliTest, HelpIsNotAppendedToAMemberOrRateFile) {
+    for (const char* Into : {"M.BTR", "M.MGB"})
+        for (const char* Option : {"--help", "--version"}) {
+            SCOPED_TRACE(std::string(Option) + " >>" + Into);
+            const std::string Before = ReadBytes(Dir / Into);
+            const int Out = open((Dir / Into).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            ASSERT_GE(Out, 0);
+            const TRun R = RunCli({Option}, Dir.Path(), Out);
+            close(Out);
+            EXPECT_EQ(R.Exit, 2);
+            EXPECT_EQ(ReadBytes(Dir / Into), Before);
+            EXPECT_NE(R.Err.find("deren Name auf .MGL, .MGB oder .BTR endet"), std::string::npos)
+                << R.Err;
+        }
+}
+
 // Standard output opened for reading only (- 1<FILE) takes neither the
 // export nor the help; the report says so, instead of calling it not open.
 TEST_F(CliTest, ReadOnlyStandardOutputIsNamedSo) {

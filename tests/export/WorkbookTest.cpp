@@ -292,8 +292,16 @@ TEST(Zip, RefusesToGrowBeyondFourGiB) {
 TEST(Workbook, NamesEndingInXlsxInAnyCase) {
     for (const char* Name : {"m.xlsx", "M.XLSX", "Mitglieder.Xlsx", ".xlsx", "a/b.xlsX"})
         EXPECT_TRUE(NamesWorkbook(Name)) << Name;
-    for (const char* Name : {"", "xlsx", "m.xls", "m.xlsx.txt", "m.xlsx ", "mxlsx", "m.csv"})
+    for (const char* Name : {"", "xlsx", "m.xls", "m.xlsx.txt", "mxlsx", "m.csv"})
         EXPECT_FALSE(NamesWorkbook(Name)) << Name;
+        // Windows saves these as m.xlsx; elsewhere they keep their own ending.
+#if defined(_WIN32)
+    constexpr bool SavedAsXlsx = true;
+#else
+    constexpr bool SavedAsXlsx = false;
+#endif
+    for (const char* Name : {"m.xlsx.", "m.xlsx ", "m.xlsx. ."})
+        EXPECT_EQ(NamesWorkbook(Name), SavedAsXlsx) << Name;
 }
 
 // ---------------------------------------------------------------------------
