@@ -456,13 +456,20 @@ describe('Chromium: die gewählten Dateien', () => {
     assert.equal(await page.evaluate(inPage.result), null);
   });
 
-  test('ein Ablegen ohne Dateien lässt das Ergebnis stehen', async () => {
-    const first = copyExamples('ablegen-ohne');
+  // The examples, chosen in a folder of their own and exported once
+  // without a message; answers the member file.
+  async function exportExamples(folder) {
+    const mgb = copyExamples(folder);
     await openPage();
-    await choose([first, first.replace(/MGB$/, 'BTR')]);
+    await choose([mgb, mgb.replace(/MGB$/, 'BTR')]);
     page.once('download', () => {});
     await page.getByRole('button', { name: names.ok, exact: true }).click();
     assert.deepEqual(await messagesUntil(1), { messages: [], outcome: 'completed' });
+    return mgb;
+  }
+
+  test('ein Ablegen ohne Dateien lässt das Ergebnis stehen', async () => {
+    const first = await exportExamples('ablegen-ohne');
     const before = await page.evaluate(inPage.result);
     assert.ok(before && before.link);
     await page.evaluate(() => {
@@ -531,12 +538,7 @@ describe('Chromium: die gewählten Dateien', () => {
   });
 
   test('Abbrechen gibt den vorigen Download frei', async () => {
-    const mgb = copyExamples('freigabe');
-    await openPage();
-    await choose([mgb, mgb.replace(/MGB$/, 'BTR')]);
-    page.once('download', () => {});
-    await page.getByRole('button', { name: names.ok, exact: true }).click();
-    assert.deepEqual(await messagesUntil(1), { messages: [], outcome: 'completed' });
+    const mgb = await exportExamples('freigabe');
     const address = await page.locator('#result a').getAttribute('href');
     const readable = () => page.evaluate((a) => fetch(a).then((r) => r.arrayBuffer())
       .then((b) => b.byteLength, () => -1), address);
