@@ -43,7 +43,18 @@ std::string FullName(const std::string& FileName) {
     const fs::path Full = fs::absolute(Given, Failed);
     if (Failed)
         return FileName;
-    const std::u8string Shown = Full.lexically_normal().u8string();
+#if defined(_WIN32)
+    // Windows reads ".." as the folder before it in the name.
+    const fs::path Normal = Full.lexically_normal();
+#else
+    // Here ".." after a link leads to the folder above the link's target,
+    // not back to the folder the name shows: only "." parts go.
+    fs::path Normal;
+    for (const fs::path& Part : Full)
+        if (!Part.empty() && Part != ".")
+            Normal /= Part;
+#endif
+    const std::u8string Shown = Normal.u8string();
     return {Shown.begin(), Shown.end()};
 }
 

@@ -102,6 +102,22 @@ TEST_F(MainformModel, BrowseProposesTheTargetAndCancelChangesNothing) {
     EXPECT_TRUE(Log.Calls.empty());
 }
 
+#if !defined(_WIN32)
+// Behind a link, ".." leads to the folder above the link's target: the name
+// filled in reaches the file the system reaches, not another club's file of
+// the same name in the folder the name shows.
+TEST_F(MainformModel, OpenFileBehindALinkReachesTheSameFile) {
+    TTempDir Dir;
+    fs::create_directories(Dir / "echt/unter");
+    WriteBytes(Dir / "echt/M.MGL", "echt");
+    WriteBytes(Dir / "M.MGL", "anderer Verein");
+    fs::create_directory_symlink(Dir / "echt/unter", Dir / "link");
+    Form->OpenFile(Dir / "link/../M.MGL");
+    EXPECT_EQ(ReadBytes(Form->Edit1), "echt");
+    EXPECT_EQ(Form->Edit2, Form->Edit1 + ".TXT");
+}
+#endif
+
 // A file named on the command line or dropped on the window fills both names
 // as the browse button does, with the full name, and the dialog offers it.
 TEST_F(MainformModel, OpenFileActsAsBrowse) {
@@ -119,7 +135,7 @@ TEST_F(MainformModel, OpenFileActsAsBrowse) {
         {"C:\\daten\\.\\alt\\..\\M.MGL", "C:\\daten\\M.MGL"},
 #else
         {"/daten/MITGLIED.MGB", "/daten/MITGLIED.MGB"},
-        {"/daten/./alt/../M.MGL", "/daten/M.MGL"},
+        {"/daten/./alt/../M.MGL", "/daten/alt/../M.MGL"},
 #endif
         {"M.MGL", Utf8(Here / "M.MGL")},
         {"sub/Verein ä.mgl", Utf8(Here / "sub" / fs::path(u8"Verein ä.mgl"))},
