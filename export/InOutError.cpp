@@ -92,7 +92,7 @@ std::string InOutErrorText(int ErrorCode) {
     case ESPIPE:
         return "Die Datei erlaubt keinen Zugriff an beliebiger Stelle";
     case ENOMEM:
-        return "Nicht genügend Arbeitsspeicher";
+        return "Nicht genug Arbeitsspeicher";
 #if defined(ESTALE)
     case ESTALE:
         return "Die Datei auf dem Netzlaufwerk ist nicht mehr gültig";

@@ -47,6 +47,8 @@ TEST(InOutError, CarriesCodeAndGermanText) {
         {EEXIST, "Die Datei existiert bereits"},
         {ENODEV, "Das Gerät unterstützt diesen Zugriff nicht"},
         {ESPIPE, "Die Datei erlaubt keinen Zugriff an beliebiger Stelle"},
+        // As the report of memory that ran out says it.
+        {ENOMEM, "Nicht genug Arbeitsspeicher"},
 #if defined(_WIN32)
         // The rest by number, with the system's own words where it has any:
         // Windows' C library has them for the classic codes only.
