@@ -576,6 +576,20 @@
 
   // ---- Keys, events, start ----------------------------------------------
 
+  // The control an Alt+letter leads to: by the key's letter, or where a
+  // Mac's Option key makes another character of it (Option+M types "µ"), by
+  // the key pressed. A plain letter keeps its own meaning, so that a German
+  // keyboard's Z (the key where others have Y) stays Z.
+  function acceleratorOf(event) {
+    const key = event.key.toLowerCase();
+    if (accelerators.has(key))
+      return accelerators.get(key);
+    const pressed = /^Key([A-Z])$/.exec(event.code || '');
+    if (!pressed || /^[a-z]$/.test(key))
+      return undefined;
+    return accelerators.get(pressed[1].toLowerCase());
+  }
+
   function wire() {
     controls.Button1.addEventListener('click', () => $('chooser').click());
     controls[design.defaultButton].addEventListener('click', ok);
@@ -598,9 +612,9 @@
           return;
         event.preventDefault();
         ok();
-      } else if (event.altKey && !event.ctrlKey && accelerators.has(event.key.toLowerCase())) {
+      } else if (event.altKey && !event.ctrlKey && acceleratorOf(event)) {
         event.preventDefault();
-        controls[accelerators.get(event.key.toLowerCase())].focus();
+        controls[acceleratorOf(event)].focus();
       }
     });
     for (const type of ['dragenter', 'dragover'])

@@ -153,6 +153,11 @@ describe('Chromium: Tastatur und Abbrechen', () => {
                              names.rateAmount]);
     await page.keyboard.press('Alt+M');
     assert.equal(await focused(), names.member);
+    // On a Mac, Option+M types "µ": the key pressed counts, not its character.
+    await page.keyboard.press('Tab');
+    await page.evaluate(() => document.dispatchEvent(new KeyboardEvent('keydown', {
+      key: '\u00b5', code: 'KeyM', altKey: true, bubbles: true, cancelable: true })));
+    assert.equal(await focused(), names.member);
   });
 
   // What a screen reader reads out besides a control's name: the page's
