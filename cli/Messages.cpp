@@ -6,8 +6,8 @@
 #include "RateTable.h"
 #include "TextExport.h"
 
-#include <algorithm>
 #include <iostream>
+#include <optional>
 
 std::string EscapedControls(std::string_view Text) {
     std::string Shown;
@@ -63,14 +63,22 @@ bool StandardErrorIsMemberData(const std::vector<std::string>& Names) {
         return false;
     if (NamedLikeTolmarixFile(fsys::FinalName(StandardErrorHandle())))
         return true;
-    const auto IsErrors = [&Errors](const std::string& Name) {
-        fsys::TFileInfo Kept;
-        return !Name.empty() && fsys::PathStatus(Name, &Kept) == 0 &&
-               fsys::SameFile(Errors.Identity, Kept.Identity);
+    const auto StatusOf = [](const std::string& Name) -> std::optional<fsys::TFileInfo> {
+        fsys::TFileInfo Info;
+        if (Name.empty() || fsys::PathStatus(Name, &Info) != 0)
+            return std::nullopt;
+        return Info;
     };
-    return std::any_of(Names.begin(), Names.end(), [&](const std::string& Name) {
-        return IsErrors(Name) || (!Name.empty() && IsErrors(RateFileName(RateBaseName(Name))));
-    });
+    const auto IsErrors = [&Errors](const std::optional<fsys::TFileInfo>& Info) {
+        return Info && fsys::SameFile(Errors.Identity, Info->Identity);
+    };
+    // Only a word that names a file can name a member file with a rate file
+    // beside it: the others cost no look into their folder.
+    for (const std::string& Name : Names)
+        if (const auto Named = StatusOf(Name);
+            Named && (IsErrors(Named) || IsErrors(StatusOf(RateFileName(RateBaseName(Name))))))
+            return true;
+    return false;
 }
 
 void TMessages::Line(std::string_view Text) const {
