@@ -68,8 +68,8 @@ constexpr const char* Messages =
 constexpr const char* StopPosix =
     "SIGINT (Strg+C), SIGQUIT (Strg+\\), SIGTERM und SIGHUP brechen den Export nach\n"
     "dem letzten vollständigen Mitglied ab; das Ziel enthält nur ganze Zeilen. Nimmt\n"
-    "der Leser einer Pipe nichts mehr an, endet der Export nach einer Sekunde; die\n"
-    "Meldung sagt dann, dass die letzte Zeile unvollständig sein kann.\n"
+    "der Leser einer Pipe dann nichts mehr an, endet der Export nach einer Sekunde;\n"
+    "die Meldung sagt dann, dass die letzte Zeile unvollständig sein kann.\n"
     "\n"
     "Rückgabewerte: 0 exportiert, 1 an einer Prüfung beendet oder Überschreiben\n"
     "abgelehnt, 2 Ein-/Ausgabefehler (auch bei --help und --version, und wenn\n"
