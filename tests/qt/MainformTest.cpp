@@ -457,22 +457,17 @@ private slots:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("after");
-        QTest::newRow("a name with its line end") << "Edit2"
-                                                  << ""
-                                                  << "/tmp/z.txt\n"
-                                                  << "/tmp/z.txt";
-        QTest::newRow("two lines into a name") << "Edit1"
-                                               << "ab"
-                                               << "x\r\ny"
-                                               << "axb";
-        QTest::newRow("a line break as the separator") << "Edit3"
-                                                       << ""
-                                                       << "\n"
-                                                       << "";
-        QTest::newRow("a CR before the separator") << "Edit3"
-                                                   << ""
-                                                   << "\r|"
-                                                   << "";
+        const struct {
+            const char *Row, *Edit, *Before, *Pasted, *After;
+        } Rows[] = {
+            {"a name with its line end", "Edit2", "", "/tmp/z.txt\n", "/tmp/z.txt"},
+            {"two lines into a name", "Edit1", "ab", "x\r\ny", "axb"},
+            {"a line break as the separator", "Edit3", "", "\n", ""},
+            {"a CR before the separator", "Edit3", "", "\r|", ""},
+        };
+        for (const auto& R : Rows)
+            QTest::newRow(R.Row) << QString(R.Edit) << QString(R.Before) << QString(R.Pasted)
+                                 << QString(R.After);
     }
     void pasteKeepsItsFirstLine() {
         QFETCH(QString, edit);
