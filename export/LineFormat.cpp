@@ -21,14 +21,13 @@
 
 bool CheckLineFormat(const TExportOptions& Options, MemberFormat Format,
                      const TShowMessageBox& ShowMessageBox) {
-    // Quoting is what sets a field's bytes apart from the line's; the plain
-    // lines count their misread members instead.
-    if (Options.Csv) {
-        if (const auto Fault = SeparatorBreaksLines(Options.Separator, Options.Csv)) {
-            ShowMessageBox(*Fault + " Bitte geben Sie ein anderes Trennzeichen an!", "Fehler",
-                           TMessageBoxStyle::mbError);
-            return false;
-        }
+    // CR and LF as the separator part every line, whatever its fields hold;
+    // the quote only where quoting sets a field's bytes apart from the
+    // line's (the plain lines count the members a reader misreads instead).
+    if (const auto Fault = SeparatorBreaksLines(Options.Separator, Options.Csv)) {
+        ShowMessageBox(*Fault + " Bitte geben Sie ein anderes Trennzeichen an!", "Fehler",
+                       TMessageBoxStyle::mbError);
+        return false;
     }
     // The user named this rate file: exporting every rate as "Lesefehler!"
     // because of a typing error would only be noticed in the spreadsheet.

@@ -183,10 +183,11 @@ TEST(ExportChecks, StopAtTheFirstFailingCheckAndTouchNothing) {
     }
 }
 
-// The separators CSV cannot set apart by quoting stop the export with the
-// same rule the command line refuses them by; the plain lines take them
-// (they count the members a reader would take apart instead).
-TEST(ExportChecks, CsvRefusesQuoteAndLineEndsAsSeparator) {
+// CR and LF as the separator part every line, and CSV cannot set the quote
+// apart: they stop the export with the same rule the command line refuses
+// them by (a pasted line break reaches the window's field). The plain lines
+// take the quote: they count the members a reader would take apart.
+TEST(ExportChecks, LineEndsAndTheQuoteInCsvAreRefusedAsSeparator) {
     const auto Refusal = [](const std::string& Why) {
         return TMessage{Why + " Bitte geben Sie ein anderes Trennzeichen an!", "Fehler",
                         TMessageBoxStyle::mbError};
@@ -213,8 +214,15 @@ TEST(ExportChecks, CsvRefusesQuoteAndLineEndsAsSeparator) {
             EXPECT_FALSE(std::filesystem::exists(Dir / "a.TXT"));
 
             O.Csv = false;
-            EXPECT_EQ(ExportMemberFile(O, Log.Box()), TExportOutcome::eoCompleted);
-            EXPECT_EQ(Log.Calls.size(), 1u);
+            Log.Calls.clear();
+            if (Separator == "\"") {
+                EXPECT_EQ(ExportMemberFile(O, Log.Box()), TExportOutcome::eoCompleted);
+                EXPECT_TRUE(Log.Calls.empty());
+            } else {
+                EXPECT_EQ(ExportMemberFile(O, Log.Box()), TExportOutcome::eoStoppedAtCheck);
+                EXPECT_EQ(Log.Calls, std::vector<TMessage>{Message});
+                EXPECT_FALSE(std::filesystem::exists(Dir / "a.TXT"));
+            }
         }
 }
 

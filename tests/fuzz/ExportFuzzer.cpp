@@ -112,13 +112,13 @@ std::string TypedSeparator(const TInput& In) {
 }
 
 // Where the export stops at its checks after the target's name was looked
-// at: no separator, one the target's character set lacks, or one that CSV
-// cannot set apart by quoting.
+// at: no separator, one the target's character set lacks, a line end, which
+// parts every line, or the quote, which CSV cannot set apart.
 bool RefusedSeparator(const TInput& In) {
     if (!In.Separator || (In.Arrow && !In.Utf8))
         return true;
-    return !In.Arrow && In.Csv &&
-           (*In.Separator == '"' || *In.Separator == '\r' || *In.Separator == '\n');
+    return !In.Arrow &&
+           (*In.Separator == '\r' || *In.Separator == '\n' || (In.Csv && *In.Separator == '"'));
 }
 
 // A field as the line holds it, from its Windows-1252 bytes: each byte in
