@@ -1,5 +1,6 @@
 #include "UMainform.h"
 
+#include "EditText.h"
 #include "Glyphs.h"
 #include "MainformBinding.h"
 #include "ResourceIds.h"
@@ -45,6 +46,23 @@ void SetText(HWND Window, const std::string& Text) {
     // Rewriting the same text would move the caret and the selection.
     if (WindowText(Window) != Wide)
         SetWindowTextW(Window, Wide.c_str());
+}
+
+// An edit's text after a change: of a line break put into it (a lone CR,
+// which Windows' own one-line edit keeps) only what comes before it stays,
+// as in the Linux window.
+void KeepEditsFirstLine(HWND Edit) {
+    const std::wstring Text = WindowText(Edit);
+    if (Text.find_first_of(L"\r\n") == std::wstring::npos)
+        return;
+    DWORD Caret = 0;
+    SendMessageW(Edit, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&Caret));
+    std::u16string Kept(Text.begin(), Text.end());
+    std::size_t Cursor = Caret;
+    KeepFirstLine(Kept, Cursor);
+    const std::wstring Shown(Kept.begin(), Kept.end());
+    SetWindowTextW(Edit, Shown.c_str());
+    SendMessageW(Edit, EM_SETSEL, Cursor, Cursor);
 }
 
 TFontHandle MakeFont(const TFontDesign& Design, int PixelsPerInch) {
@@ -194,9 +212,13 @@ INT_PTR CALLBACK TMainform::DialogProc(HWND Window, UINT Message, WPARAM WParam,
     }
 }
 
-INT_PTR TMainform::HandleMessage(UINT Message, WPARAM WParam, LPARAM) {
+INT_PTR TMainform::HandleMessage(UINT Message, WPARAM WParam, LPARAM LParam) {
     switch (Message) {
     case WM_COMMAND: {
+        if (HIWORD(WParam) == EN_CHANGE) {
+            KeepEditsFirstLine(reinterpret_cast<HWND>(LParam));
+            return TRUE;
+        }
         if (HIWORD(WParam) != BN_CLICKED)
             return FALSE;
         const int Id = LOWORD(WParam);

@@ -370,6 +370,27 @@ TEST_F(Win32Mainform, ControlsHoldTheirStartStates) {
     EXPECT_GT(SendMessageW(Control(TControlId::ciEdit1), EM_GETLIMITTEXT, 0, 0), 1000);
 }
 
+// A line break put into a field (a paste: Windows' own edit keeps a lone
+// CR) leaves only what came before it, as in the Linux window.
+TEST_F(Win32Mainform, AFieldKeepsThePastesFirstLine) {
+    const struct {
+        TControlId Edit;
+        const wchar_t *Before, *Put, *After;
+    } Cases[] = {
+        {TControlId::ciEdit2, L"", L"C:\\ziel.txt\r", L"C:\\ziel.txt"},
+        {TControlId::ciEdit1, L"ab", L"x\ry", L"axb"},
+        {TControlId::ciEdit3, L"", L"\r", L""},
+    };
+    for (const auto& C : Cases) {
+        HWND Edit = Control(C.Edit);
+        SetWindowTextW(Edit, C.Before);
+        SendMessageW(Edit, EM_SETSEL, 1, 1);
+        SendMessageW(Edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(C.Put));
+        Pump();
+        EXPECT_EQ(TextOf(Edit), C.After) << static_cast<int>(C.Edit);
+    }
+}
+
 TEST_F(Win32Mainform, GlyphsBesideTheText) {
     for (const auto Id : {TControlId::ciBitBtn1, TControlId::ciBitBtn2}) {
         auto* Glyph =
