@@ -148,12 +148,13 @@ std::optional<EInOutError> StandardOutputIntoTolmarixFile() {
     const TFileHandle Output(fsys::DuplicateStandardOutput());
     if (!Output.IsOpen())
         return std::nullopt;
-    const std::string Final = fsys::FinalName(Output.Handle());
-    if (!NamedLikeTolmarixFile(Final))
-        return std::nullopt;
-    EInOutError Error(EINVAL, LeadsToTolmarixNameRefusal(Final));
-    Error.NameFile(TFileRole::frTarget, "");
-    return Error;
+    try {
+        RefuseTolmarixFileBehind(Output.Handle());
+    } catch (EInOutError& Error) {
+        Error.NameFile(TFileRole::frTarget, "");
+        return Error;
+    }
+    return std::nullopt;
 }
 
 // --help and --version: text a caller asked for, so one that does not arrive

@@ -39,11 +39,14 @@ bool WritesWorkbook(const TExportOptions& Options) {
     return Options.Workbook || NamesWorkbook(Options.TargetFileName);
 }
 
-std::string LeadsToTolmarixNameRefusal(const std::string& FinalName) {
-    return "Die Ziel-Datei führt zur Datei \"" + FinalName +
-           "\", deren Name auf .MGL, .MGB oder .BTR endet: Tolmarix und Mitgliederexport hielten "
-           "eine Textdatei dort für eine Mitglieder- oder Beitragssatz-Datei; es wurde nichts "
-           "geschrieben";
+void RefuseTolmarixFileBehind(fsys::THandle File) {
+    const std::string Final = fsys::FinalName(File);
+    if (NamedLikeTolmarixFile(Final))
+        throw EInOutError(EINVAL, "Die Ziel-Datei führt zur Datei \"" + Final +
+                                      "\", deren Name auf .MGL, .MGB oder .BTR endet: Tolmarix "
+                                      "und Mitgliederexport hielten eine Textdatei dort für eine "
+                                      "Mitglieder- oder Beitragssatz-Datei; es wurde nichts "
+                                      "geschrieben");
 }
 
 namespace {
@@ -387,8 +390,7 @@ void OpenBoth(TMemberFileReader& Source, TTextFileWriter& Target, const TExportO
                 throw EInOutError(EINVAL, TolmarixNameRefusal);
             // The name typed may be a link, and standard output may lead
             // anywhere: what counts is the file reached.
-            if (const std::string Final = fsys::FinalName(File); NamedLikeTolmarixFile(Final))
-                throw EInOutError(EINVAL, LeadsToTolmarixNameRefusal(Final));
+            RefuseTolmarixFileBehind(File);
         };
         if (Options.ToStandardOutput)
             Target.CreateOnStandardOutput(Guard);

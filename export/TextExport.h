@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ExportOptions.h"
+#include "FileSystem.h"
 #include "MessageBox.h"
 
 #include <string>
@@ -24,10 +25,10 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
 // letter case): a text under it would be read as one, so none is written.
 bool NamedLikeTolmarixFile(const std::string& Name);
 
-// The refusal of a target that leads to a file under one of Tolmarix's names
-// (a link, a redirected standard output), perhaps another club's member file
-// or a backup; FinalName is the file reached.
-std::string LeadsToTolmarixNameRefusal(const std::string& FinalName);
+// Raises EInOutError when File, a target as opened, is a file under one of
+// Tolmarix's names reached by another name (a link, standard output
+// redirected by the shell): perhaps another club's member file or a backup.
+void RefuseTolmarixFileBehind(fsys::THandle File);
 
 // The target's name that the window and the command line propose for a
 // member file: its whole name followed by ".TXT".
