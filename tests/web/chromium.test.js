@@ -123,6 +123,22 @@ async function makeDriver() {
 
 describe('Chromium', () => defineSuite({ test, before, after }, makeDriver));
 
+// A slow disk (a USB stick, a network share): the page's answers to the
+// Worker's reads arrive this many milliseconds late. It also keeps a long
+// export running for as long as a test needs to act during it, however fast
+// the machine reads.
+function slowReads(page, delay) {
+  return page.evaluate((delay) => {
+    const post = Worker.prototype.postMessage;
+    Worker.prototype.postMessage = function (message, transfer) {
+      if (message && message.kind === 'reply' && message.value && message.value.buffer)
+        setTimeout(() => post.call(this, message, transfer), delay);
+      else
+        post.call(this, message, transfer);
+    };
+  }, delay);
+}
+
 // The keys and the stop of a running export, in one engine: the page's own
 // handling, the same in every browser.
 describe('Chromium: Tastatur und Abbrechen', () => {
@@ -214,6 +230,7 @@ describe('Chromium: Tastatur und Abbrechen', () => {
       await page.locator('input[type=file]').setInputFiles([base + '.MGB', base + '.BTR']);
       const member = page.getByRole('textbox', { name: names.member, exact: true });
       await page.waitForFunction((e) => e.value !== '', await member.elementHandle());
+      await slowReads(page, 20);
       await page.getByRole('button', { name: names.ok, exact: true }).click();
       await page.getByRole('progressbar').waitFor({ timeout: 10000 });
       await page.getByRole('button', { name: names.cancel, exact: true }).click();
@@ -352,19 +369,6 @@ describe('Chromium: die gewählten Dateien', () => {
   function bytesOf(...paths) {
     return paths.map((p) => [path.basename(p), [...fs.readFileSync(p)]]);
   }
-  // A slow disk (a USB stick, a network share): the page's answers to the
-  // Worker's reads arrive this many milliseconds late.
-  function slowReads(delay) {
-    return page.evaluate((delay) => {
-      const post = Worker.prototype.postMessage;
-      Worker.prototype.postMessage = function (message, transfer) {
-        if (message && message.kind === 'reply' && message.value && message.value.buffer)
-          setTimeout(() => post.call(this, message, transfer), delay);
-        else
-          post.call(this, message, transfer);
-      };
-    }, delay);
-  }
   // Another member file with other members and other rates.
   function otherMemberFile(folder) {
     fs.mkdirSync(path.join(dir, folder));
@@ -421,7 +425,7 @@ describe('Chromium: die gewählten Dateien', () => {
     await choose([first, first.replace(/MGB$/, 'BTR')]);
     // The amounts show which rate file was read.
     await page.getByRole('checkbox', { name: names.rateAmount, exact: true }).check();
-    await slowReads(300);
+    await slowReads(page, 300);
     // An edit: the preview starts reading 120 ms later.
     await page.getByRole('checkbox', { name: names.paid, exact: true }).check();
     await page.getByRole('checkbox', { name: names.paid, exact: true }).uncheck();
@@ -444,7 +448,7 @@ describe('Chromium: die gewählten Dateien', () => {
     const first = copyExamples('abbrechen-frueh');
     await openPage();
     await choose([first, first.replace(/MGB$/, 'BTR')]);
-    await slowReads(300);
+    await slowReads(page, 300);
     await page.getByRole('checkbox', { name: names.paid, exact: true }).check();
     await page.getByRole('checkbox', { name: names.paid, exact: true }).uncheck();
     await page.waitForTimeout(200);
@@ -581,6 +585,7 @@ describe('Chromium: die gewählten Dateien', () => {
     await choose([base + '.MGB', base + '.BTR']);
     let downloads = 0;
     page.on('download', () => downloads++);
+    await slowReads(page, 20);
     await page.getByRole('button', { name: names.ok, exact: true }).click();
     await page.getByRole('progressbar').waitFor({ timeout: 10000 });
     const later = new Date(Date.now() + 60000);
