@@ -292,6 +292,12 @@ int Truncate(THandle File, std::uint64_t Length) {
     return 0;
 }
 
+// Not measured on Windows' file systems: the writes find their room as they go.
+int Reserve(THandle, std::uint64_t) {
+    errno = ENOTSUP;
+    return -1;
+}
+
 THandle DuplicateStandardOutput() {
     const HANDLE Output = GetStdHandle(STD_OUTPUT_HANDLE);
     if (Output == INVALID_HANDLE_VALUE)

@@ -17,6 +17,7 @@ std::ptrdiff_t Write(fsys::THandle File, const void* Buffer, std::size_t Count);
 std::ptrdiff_t WriteWithin(fsys::THandle File, const void* Buffer, std::size_t Count,
                            int Milliseconds);
 int Truncate(fsys::THandle File, std::uint64_t Length);
+int Reserve(fsys::THandle File, std::uint64_t Length);
 fsys::THandle DuplicateStandardOutput();
 int Close(fsys::THandle File);
 int ListFolder(const std::string& Folder, std::vector<std::string>* Names);

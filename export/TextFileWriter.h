@@ -86,6 +86,11 @@ public:
         FLineEnds.push_back(FUsed);
     }
 
+    // The whole target will be Bytes long (a workbook knows it from its first
+    // pass): where the file system gains by it, room for them is set aside
+    // before they are written. Changes nothing where it cannot be done.
+    void Expect(std::uint64_t Bytes);
+
     void Flush();
     void Close();
     // Gives up a target that must not be read as finished (a workbook

@@ -753,6 +753,7 @@ void WriteWorkbook(TMemberFileReader& Source, TTextFileWriter& Target, MemberFor
     const std::string End = SheetEnd(Columns, Plan);
     Target.Write(Zip.EntryHeader("xl/worksheets/sheet1.xml", SheetCrc,
                                  Head.size() + Plan.RowBytes + End.size() + SheetPatch));
+    Target.Expect(Zip.Size() + Zip.End().size());
     Target.Write(Head);
     std::uint32_t Crc = Crc32(0, Head.data(), Head.size());
     if (Format == mfMGL)

@@ -271,6 +271,11 @@ int Truncate(THandle File, std::uint64_t Length) {
     return 0;
 }
 
+// The page's target is memory the browser keeps: no disk to set room aside on.
+int Reserve(THandle, std::uint64_t) {
+    return Fail(ENOTSUP);
+}
+
 THandle DuplicateStandardOutput() {
     return Fail(EBADF);
 }

@@ -20,6 +20,7 @@ enum class TOperation {
     Read,
     Write,
     Truncate,
+    Reserve,
     Duplicate,
     Close,
     ListFolder

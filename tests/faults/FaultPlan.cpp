@@ -104,6 +104,8 @@ std::string_view OperationName(TOperation Operation) {
         return "write";
     case TOperation::Truncate:
         return "ftruncate";
+    case TOperation::Reserve:
+        return "fallocate";
     case TOperation::Duplicate:
         return "dup";
     case TOperation::Close:

@@ -75,6 +75,12 @@ int Truncate(THandle File, std::uint64_t Length) {
     return posixfiles::Truncate(File, Length);
 }
 
+int Reserve(THandle File, std::uint64_t Length) {
+    if (faults::ShouldFail(TOperation::Reserve, faults::NameOf(File)))
+        return -1;
+    return posixfiles::Reserve(File, Length);
+}
+
 THandle DuplicateStandardOutput() {
     if (faults::ShouldFail(TOperation::Duplicate, "<stdout>"))
         return NoHandle;

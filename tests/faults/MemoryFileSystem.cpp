@@ -247,6 +247,13 @@ int Truncate(THandle File, std::uint64_t Length) {
     return 0;
 }
 
+// Memory finds room as it goes.
+int Reserve(THandle File, std::uint64_t) {
+    if (faults::ShouldFail(TOperation::Reserve, faults::NameOf(File)))
+        return -1;
+    return errno = ENOTSUP, -1;
+}
+
 THandle DuplicateStandardOutput() {
     if (faults::ShouldFail(TOperation::Duplicate, "<stdout>"))
         return NoHandle;
