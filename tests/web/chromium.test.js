@@ -199,6 +199,9 @@ describe('Chromium: Tastatur und Abbrechen', () => {
     assert.equal(await alert.locator('h2').innerText(), 'Warnung!');
     await page.keyboard.press('Enter');
     await alert.waitFor({ state: 'hidden' });
+    // A choice while the export still ends would be ignored, as any choice
+    // during an export is.
+    await page.waitForFunction(() => document.querySelector('main').dataset.exports === '1');
     await page.locator('input[type=file]').setInputFiles(
       [path.join(examples, 'MITGLIED.MGB'), path.join(examples, 'MITGLIED.BTR')]);
     const member = page.getByRole('textbox', { name: names.member, exact: true });
