@@ -17,18 +17,43 @@ function ask(method, args, transfer = []) {
   });
 }
 
-// The buffer the page reads the files' slices into: it goes to the page and
-// comes back with the bytes, so a large file leaves no buffer behind per
+// The buffers the page reads the files' slices into: each goes to the page
+// and comes back with the bytes, so a large file leaves no buffer behind per
 // slice (the engine would gather tens of MiB of them before collecting).
-let spare = null;
+// Two take turns: one the export copies from, one the page fills.
+const spares = [];
+let lent = null;
+// The export reads a file slice after slice. The one after the slice just
+// read is asked for at once, so that the page reads it while the export
+// works through this one: a 1,000,000-member export spent 1.0 of its 1.7 s
+// waiting for slices. Each call to the form starts without it, so no call
+// gets bytes read before it began.
+let ahead = null;
+
+function askRead(file, offset, count) {
+  const at = spares.findIndex((buffer) => buffer.byteLength >= count);
+  const buffer = at >= 0 ? spares.splice(at, 1)[0] : new ArrayBuffer(count);
+  return ask('read', [file, offset, count, buffer], [buffer]);
+}
+
 async function read(file, offset, count) {
-  const buffer = spare && spare.byteLength >= count ? spare : new ArrayBuffer(count);
-  spare = null;
-  const reply = await ask('read', [file, offset, count, buffer], [buffer]);
+  // The bytes handed out before have been copied into the WebAssembly's
+  // memory by now.
+  if (lent && spares.length < 2)
+    spares.push(lent);
+  lent = null;
+  const next = ahead && ahead.file === file && ahead.offset === offset && ahead.count >= count
+    ? ahead.reply : askRead(file, offset, count);
+  ahead = null;
+  const reply = await next;
   if (reply === null)
     return null;
-  spare = reply.buffer;
-  return new Uint8Array(reply.buffer, 0, reply.length);
+  lent = reply.buffer;
+  if (reply.length >= count)
+    ahead = { file, offset: offset + count, count, reply: askRead(file, offset + count, count) };
+  // A slice read ahead may hold more than the export asks for now (the
+  // file's last slice, of a file that grew since it was chosen).
+  return new Uint8Array(reply.buffer, 0, Math.min(reply.length, count));
 }
 
 self.MgxHost = {
@@ -59,7 +84,10 @@ const started = MitgliederexportModule().then((Module) => {
 // entered again by a preview.
 let queue = Promise.resolve();
 function serially(task) {
-  const done = queue.then(task);
+  const done = queue.then(() => {
+    ahead = null;
+    return task();
+  });
   queue = done.catch(() => {});
   return done;
 }

@@ -46,10 +46,26 @@ function withLineBreak(memberFile) {
   return bytes;
 }
 
+// A member file and its rate file made by the generator beside the command
+// line.
+function generated(members) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mgx-web-generated-'));
+  try {
+    const base = path.join(dir, 'G');
+    execFileSync(generator, ['--format', 'mgb', '--members', String(members), '--seed', '3', base]);
+    return { mgb: fs.readFileSync(base + '.MGB'), btr: fs.readFileSync(base + '.BTR') };
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 // Every case's files in a folder of its own: what the user chooses there.
 function makeFixtures() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mgx-web-'));
   const mgb = example('MITGLIED.MGB');
+  // The page reads 256 KiB at a time: 5,000 members fill three slices and
+  // part of a fourth.
+  const large = generated(5000);
   const folders = {
     mgb: { 'MITGLIED.MGB': mgb, 'MITGLIED.BTR': example('MITGLIED.BTR') },
     mgl: { 'MITGLIED.MGL': example('MITGLIED.MGL') },
@@ -64,6 +80,7 @@ function makeFixtures() {
     umbruch: { 'UMBRUCH.MGB': withLineBreak(mgb), 'UMBRUCH.BTR': example('MITGLIED.BTR') },
     // Not even the first member whole.
     stub: { 'STUMPF.MGB': mgb.subarray(0, 100), 'STUMPF.BTR': example('MITGLIED.BTR') },
+    gross: { 'GROSS.MGB': large.mgb, 'GROSS.BTR': large.btr },
   };
   for (const [folder, files] of Object.entries(folders)) {
     fs.mkdirSync(path.join(dir, folder));
@@ -97,6 +114,13 @@ const exportCases = [
     rateName: true, rateAmount: true },
   { label: 'Arbeitsmappe: ein Ziel auf .xlsx', folder: 'mgb', separator: ';', header: true,
     rateName: true, rateAmount: true, paid: true, target: 'Mitglieder.xlsx' },
+  // The slices one after the other, each read while the one before is
+  // worked through; a workbook reads them all twice.
+  { label: 'eine Datei aus mehreren Lesestücken, das letzte kurz', folder: 'gross',
+    separator: '|', header: true, rateName: true, rateAmount: true, paid: true },
+  { label: 'eine Datei aus mehreren Lesestücken als Arbeitsmappe', folder: 'gross',
+    separator: '|', header: true, rateName: true, rateAmount: true, paid: true,
+    target: 'GROSS.xlsx' },
   // The workbook box, ticked and cleared in turn (box): the command line's
   // --xlsx when it ends ticked, and the proposed name's extension follows.
   { label: 'Arbeitsmappe angekreuzt, Ziel wie vorgeschlagen', folder: 'mgb', separator: ';',
