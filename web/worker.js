@@ -21,7 +21,7 @@ function ask(method, args, transfer = []) {
 // and comes back with the bytes, so a large file leaves no buffer behind per
 // slice (the engine would gather tens of MiB of them before collecting).
 // Two take turns: one the export copies from, one the page fills.
-const spares = [];
+let spare = null;
 let lent = null;
 // The export reads a file slice after slice. The one after the slice just
 // read is asked for at once, so that the page reads it while the export
@@ -31,16 +31,16 @@ let lent = null;
 let ahead = null;
 
 function askRead(file, offset, count) {
-  const at = spares.findIndex((buffer) => buffer.byteLength >= count);
-  const buffer = at >= 0 ? spares.splice(at, 1)[0] : new ArrayBuffer(count);
+  const buffer = spare && spare.byteLength >= count ? spare : new ArrayBuffer(count);
+  spare = null;
   return ask('read', [file, offset, count, buffer], [buffer]);
 }
 
 async function read(file, offset, count) {
   // The bytes handed out before have been copied into the WebAssembly's
   // memory by now.
-  if (lent && spares.length < 2)
-    spares.push(lent);
+  if (lent)
+    spare = lent;
   lent = null;
   const next = ahead && ahead.file === file && ahead.offset === offset && ahead.count >= count
     ? ahead.reply : askRead(file, offset, count);

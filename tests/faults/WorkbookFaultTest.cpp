@@ -104,7 +104,7 @@ TEST_F(WorkbookFault, RoomNotSetAsideStillGivesTheWorkbook) {
         Messages = Log.Calls.size(); // the overwrite question
     }
     const std::string Whole = ReadBytes(Target);
-    ASSERT_GT(Whole.size(), 3000u * 100);
+    ASSERT_GT(Whole.size(), std::size_t{Members} * 100);
     EXPECT_LE(RoomBeyondEnd(Target), 0);
     for (const int Errno : {ENOSPC, EIO}) {
         WriteBytes(Target, OldTarget);
