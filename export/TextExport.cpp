@@ -86,6 +86,27 @@ bool CheckSheetRows(const TExportOptions& Options, MemberFormat Format,
     return false;
 }
 
+bool SourceExists(const TExportOptions& Options, const TShowMessageBox& ShowMessageBox) {
+    if (NamedFileExists(Options.SourceFileName, TFileRole::frMember))
+        return true;
+    ShowMessageBox("Die angegebene Quelldatei existiert nicht!", "Fehler!",
+                   TMessageBoxStyle::mbWarning);
+    return false;
+}
+
+std::optional<MemberFormat> SourceFormat(const TExportOptions& Options,
+                                         const TShowMessageBox& ShowMessageBox) {
+    const std::string Tag = FormatTag(Options.SourceFileName);
+    if (Tag == "MGL")
+        return mfMGL;
+    if (Tag == "MGB")
+        return mfMGB;
+    ShowMessageBox("Die Quelldatei endet weder auf .MGL noch auf .MGB, ist also keine "
+                   "gültige Mitgliederdatei!",
+                   "Fehler", TMessageBoxStyle::mbError);
+    return std::nullopt;
+}
+
 // Runs the checks in their order; answers the format when all pass, with
 // what the target's name led to, if anything, in TargetSeen.
 std::optional<MemberFormat> Check(const TExportOptions& Options,
@@ -96,29 +117,17 @@ std::optional<MemberFormat> Check(const TExportOptions& Options,
                        "Warnung!", TMessageBoxStyle::mbOK);
         return std::nullopt;
     }
-    if (!NamedFileExists(Options.SourceFileName, TFileRole::frMember)) {
-        ShowMessageBox("Die angegebene Quelldatei existiert nicht!", "Fehler!",
-                       TMessageBoxStyle::mbWarning);
+    if (!SourceExists(Options, ShowMessageBox))
         return std::nullopt;
-    }
     if (!Options.ToStandardOutput && TargetExists(Options.TargetFileName, TargetSeen) &&
         !ShowMessageBox("Eine Datei mit dem Namen der Zieldatei existiert bereits! Soll diese "
                         "Datei überschrieben werden?",
                         // The misspelt caption is the program's own text, kept on purpose.
                         "Warunung!", TMessageBoxStyle::mbWarningYesNo))
         return std::nullopt;
-    const std::string Tag = FormatTag(Options.SourceFileName);
-    std::optional<MemberFormat> Format;
-    if (Tag == "MGL")
-        Format = mfMGL;
-    else if (Tag == "MGB")
-        Format = mfMGB;
-    else {
-        ShowMessageBox("Die Quelldatei endet weder auf .MGL noch auf .MGB, ist also keine "
-                       "gültige Mitgliederdatei!",
-                       "Fehler", TMessageBoxStyle::mbError);
+    const std::optional<MemberFormat> Format = SourceFormat(Options, ShowMessageBox);
+    if (!Format)
         return std::nullopt;
-    }
     // A UTF-8 target holds every character; a Windows-1252 one only those
     // of its code page.
     if (Options.Encoding == TTextEncoding::teUtf8
@@ -499,6 +508,18 @@ void SuggestFromASecondLook(const TExportOptions& Options, MemberFormat Format,
 }
 
 } // namespace
+
+std::optional<MemberFormat> CheckMemberFile(const TExportOptions& Options,
+                                            const TShowMessageBox& ShowMessageBox) {
+    if (!SourceExists(Options, ShowMessageBox))
+        return std::nullopt;
+    const std::optional<MemberFormat> Format = SourceFormat(Options, ShowMessageBox);
+    if (!Format)
+        return std::nullopt;
+    if (!CheckLineFormat(Options, *Format, ShowMessageBox))
+        return std::nullopt;
+    return Format;
+}
 
 TExportOutcome ExportMemberFile(const TExportOptions& Options,
                                 const TShowMessageBox& ShowMessageBox, TExportReport* Report) {

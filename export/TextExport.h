@@ -3,8 +3,10 @@
 
 #include "ExportOptions.h"
 #include "FileSystem.h"
+#include "MemberRecords.h"
 #include "MessageBox.h"
 
+#include <optional>
 #include <string>
 
 // Checks the options, asking ShowMessageBox where the user must be told or
@@ -19,6 +21,13 @@
 TExportOutcome ExportMemberFile(const TExportOptions& Options,
                                 const TShowMessageBox& ShowMessageBox,
                                 TExportReport* Report = nullptr);
+
+// The export's checks of what is only read: the member file exists and is
+// named as one, a rate file named in Options exists, and the separator can
+// part the columns that Options.Csv asks for. Answers the
+// member file's format, or nothing after showing why not.
+std::optional<MemberFormat> CheckMemberFile(const TExportOptions& Options,
+                                            const TShowMessageBox& ShowMessageBox);
 
 // Whether Tolmarix, and the export itself, would take a file of this name
 // for a member file or a rate file (it ends in .MGL, .MGB or .BTR, in any
