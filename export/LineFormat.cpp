@@ -18,6 +18,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 bool CheckLineFormat(const TExportOptions& Options, MemberFormat Format,
                      const TShowMessageBox& ShowMessageBox) {
@@ -298,20 +299,12 @@ static_assert(LongestLine <= TTextFileWriter::Slack);
 
 // The header line without its line end: the column names of the columns
 // present, parted and coded like any line.
-std::string HeaderLine(const TLineCoder& Coder, const TLineColumns& Columns) {
-    std::string_view Names[10] = {"Nachname", "Vorname", "Free1", "Free2",
-                                  "Free3",    "Free4",   "Free5"};
-    std::size_t Count = 7;
-    if (Columns.RateName)
-        Names[Count++] = "Beitragssatz (Bezeichnung)";
-    if (Columns.RateAmount)
-        Names[Count++] = "Beitragssatz (Betrag)";
-    if (Columns.Paid)
-        Names[Count++] = "Bezahlt";
+std::string HeaderLine(const TLineCoder& Coder, const TColumns& Columns) {
+    const std::vector<std::string_view> Names = ColumnNames(Columns);
     std::string Line(LongestLine, '\0');
     char* Out = Line.data();
     std::uint8_t Ignored = 0;
-    for (std::size_t I = 0; I < Count; ++I) {
+    for (std::size_t I = 0; I < Names.size(); ++I) {
         if (I > 0)
             Out = Coder.PutSeparator(Out);
         Out = Coder.Put(Out, Names[I], Ignored);
@@ -326,7 +319,7 @@ std::string HeaderLine(const TLineCoder& Coder, const TLineColumns& Columns) {
 struct TLineEnds {
     std::array<TLineEnd, 2 * (RateCount + 1)> Ends;
 
-    TLineEnds(const TLineCoder& Coder, MemberFormat Format, const TLineColumns& Columns,
+    TLineEnds(const TLineCoder& Coder, MemberFormat Format, const TColumns& Columns,
               const TRateTable& Rates) {
         const bool WithRates = Format == mfMGB;
         for (std::size_t Rate = 0; Rate <= (WithRates ? RateCount : 0); ++Rate)
@@ -490,7 +483,7 @@ struct TMemberLines::TParts {
     std::string Header; // without its line end; empty when not asked for
     bool WithHeader;
 
-    TParts(const TExportOptions& Options, MemberFormat Format, const TLineColumns& Columns,
+    TParts(const TExportOptions& Options, MemberFormat Format, const TColumns& Columns,
            const TRateTable& Rates)
         : Format(Format), Coder(Options), Ends(Coder, Format, Columns, Rates),
           Lead(Options.Encoding == TTextEncoding::teUtf8 && Options.ByteOrderMark ? "\xEF\xBB\xBF"
@@ -500,7 +493,7 @@ struct TMemberLines::TParts {
 };
 
 TMemberLines::TMemberLines(const TExportOptions& Options, MemberFormat Format,
-                           const TLineColumns& Columns, const TRateTable& Rates)
+                           const TColumns& Columns, const TRateTable& Rates)
     : FParts(std::make_unique<const TParts>(Options, Format, Columns, Rates)) {}
 
 TMemberLines::~TMemberLines() = default;

@@ -4,6 +4,7 @@
 // lines differ only in that table.
 #pragma once
 
+#include "Columns.h"
 #include "ExportOptions.h"
 #include "MemberRecords.h"
 #include "MessageBox.h"
@@ -19,19 +20,13 @@
 bool CheckLineFormat(const TExportOptions& Options, MemberFormat Format,
                      const TShowMessageBox& ShowMessageBox);
 
-struct TLineColumns {
-    bool RateName = false;   // .MGB sources only
-    bool RateAmount = false; // .MGB sources only
-    bool Paid = false;
-};
-
 // The lines of one export, made ready before any file is opened: the coder,
 // the header line and the end of every rate's line are built here, so that
 // writing them allocates nothing and memory that runs short does so before
 // the target is emptied. Options have passed the checks; Rates is filled.
 class TMemberLines {
 public:
-    TMemberLines(const TExportOptions& Options, MemberFormat Format, const TLineColumns& Columns,
+    TMemberLines(const TExportOptions& Options, MemberFormat Format, const TColumns& Columns,
                  const TRateTable& Rates);
     TMemberLines(const TMemberLines&) = delete;
     TMemberLines& operator=(const TMemberLines&) = delete;

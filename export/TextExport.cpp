@@ -340,7 +340,7 @@ std::string RefuseByName(const TExportOptions& Options,
 
 // Fills RateTable for an .MGB export, rate columns or not, and notes in the
 // report when a rate column will hold the fallback for want of a file.
-void LoadRates(const TExportOptions& Options, MemberFormat Format, const TLineColumns& Columns,
+void LoadRates(const TExportOptions& Options, MemberFormat Format, const TColumns& Columns,
                const std::string& RateFile, const TShowMessageBox& ShowMessageBox,
                TExportReport* Report) {
     const std::string RatesRead = Options.RateFileName.empty() ? RateFile : Options.RateFileName;
@@ -413,13 +413,13 @@ void OpenBoth(TMemberFileReader& Source, TTextFileWriter& Target, const TExportO
 // cannot be read whole leaves the target as it was. Reads the member file
 // through a second handle, which must show the file Source holds.
 TSheetPlan PlanWorkbook(const TMemberFileReader& Source, const TExportOptions& Options,
-                        MemberFormat Format, const TSheetColumns& Sheet) {
+                        MemberFormat Format, const TColumns& Columns) {
     try {
         TMemberFileReader Planner;
         Planner.Open(Options.SourceFileName, Format);
         if (!(Planner.Identity() == Source.Identity()) || Planner.Size() != Source.Size())
             throw EInOutError(EIO, MemberFileChangedText);
-        TSheetPlan Plan = PlanSheet(Planner, Format, Sheet, RateTable, Options.CancelRequested);
+        TSheetPlan Plan = PlanSheet(Planner, Format, Columns, RateTable, Options.CancelRequested);
         Planner.Close();
         return Plan;
     } catch (EInOutError& Error) {
@@ -445,9 +445,9 @@ EInOutError DiscardedWorkbook(TTextFileWriter& Target, const EInOutError& Error)
 // The workbook's second pass, then both files closed.
 void WriteWorkbookAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
                            const TExportOptions& Options, MemberFormat Format,
-                           const TSheetColumns& Sheet, const TSheetPlan& Plan) {
+                           const TColumns& Columns, const TSheetPlan& Plan) {
     try {
-        WriteWorkbook(Source, Target, Format, Sheet, RateTable, Plan);
+        WriteWorkbook(Source, Target, Format, Columns, RateTable, Plan);
         // A failed read behind the last member also fails the export: no
         // workbook stays from an export that reports a failure.
         Source.Close();
@@ -530,8 +530,7 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
     if (Options.CancelRequested && Options.CancelRequested())
         throw EInOutError(ioCancelled, CancelledText);
     const std::string RateFile = RefuseByName(Options, TargetSeen);
-    const TLineColumns Columns{*Format == mfMGB && Options.WithRateName,
-                               *Format == mfMGB && Options.WithRateAmount, Options.WithPaid};
+    const TColumns Columns = ColumnsFor(Options, *Format);
     LoadRates(Options, *Format, Columns, RateFile, ShowMessageBox, Report);
     const TMemberLines Lines(Options, *Format, Columns, RateTable);
 
@@ -540,14 +539,12 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
     // closed first, then the source.
     TTextFileWriter Target;
     if (WritesWorkbook(Options)) {
-        const TSheetColumns Sheet{Options.WithFieldNames, Columns.RateName, Columns.RateAmount,
-                                  Columns.Paid};
         TSheetPlan Plan;
         OpenBoth(Source, Target, Options, *Format, RateFile, TargetSeen,
-                 [&] { Plan = PlanWorkbook(Source, Options, *Format, Sheet); });
+                 [&] { Plan = PlanWorkbook(Source, Options, *Format, Columns); });
         if (Report)
             Report->MembersExported = Report->MembersMisread = 0;
-        WriteWorkbookAndClose(Source, Target, Options, *Format, Sheet, Plan);
+        WriteWorkbookAndClose(Source, Target, Options, *Format, Columns, Plan);
         // A workbook holds every member or is discarded.
         if (Report)
             Report->MembersExported = Plan.Members;

@@ -267,10 +267,6 @@ static_assert(SheetRowLimit * LongestRow + FixedPartsBound <= TZipArchive::MaxSi
 // ---------------------------------------------------------------------------
 // The rows of the members.
 
-constexpr std::size_t ColumnCount(const TSheetColumns& Columns) {
-    return 7 + Columns.RateName + Columns.RateAmount + Columns.Paid;
-}
-
 // An amount of hundredths as the number a cell holds: 2500 gives "25",
 // 1250 "12.5", 7 "0.07".
 std::string AmountNumber(std::uint16_t Betrag) {
@@ -282,10 +278,6 @@ std::string AmountNumber(std::uint16_t Betrag) {
             Text += static_cast<char>('0' + Betrag % 10);
     }
     return Text;
-}
-
-const TRateEntry& RateAt(const TRateTable& Rates, std::size_t Index) {
-    return Index < Rates.size() ? Rates[Index] : FallbackRateEntry();
 }
 
 // The digits of the row numbers From to To, both included.
@@ -344,14 +336,14 @@ struct TRowEnd {
 
 class TRowWriter {
 public:
-    TRowWriter(const TSheetColumns& Columns, const TRateTable& Rates) {
+    TRowWriter(const TColumns& Columns, const TRateTable& Rates) {
         // The cells from the rate label on are the same few for every
         // member: each combination of rate and paid mark is built once.
         // Index 2 * Rate + Paid; RateCount stands for every index beyond.
         std::vector<char> Cells(2 * RowRoom);
         for (std::size_t Rate = 0; Rate <= RateCount; ++Rate)
             for (const bool Paid : {false, true}) {
-                const TRateEntry& Entry = RateAt(Rates, Rate);
+                const TRateEntry& Entry = RateFor(Rates, static_cast<std::uint8_t>(Rate));
                 char* Out = Cells.data();
                 if (Columns.RateName)
                     Out = FCoder.PutText(Out, Entry.Bezeichnung.Text());
@@ -442,31 +434,18 @@ static_assert(TMemberRecordMGL::Free5Offset + 1 + TMemberRecordMGL::TFree::Capac
                   TMemberRecordMGL::RecordSize + TMemberFileReader::ReadAhead,
               "a text's pieces stay within the reader's block");
 
-// The header row's names, in column order.
-std::vector<std::string_view> ColumnNames(const TSheetColumns& Columns) {
-    std::vector<std::string_view> Names = {"Nachname", "Vorname", "Free1", "Free2",
-                                           "Free3",    "Free4",   "Free5"};
-    if (Columns.RateName)
-        Names.push_back("Beitragssatz (Bezeichnung)");
-    if (Columns.RateAmount)
-        Names.push_back("Beitragssatz (Betrag)");
-    if (Columns.Paid)
-        Names.push_back("Bezahlt");
-    return Names;
-}
-
 // The widths the rows' texts cannot tell: the rate columns' from the rates
 // used, the paid mark's, and every header name's.
-void FinishWidths(TSheetPlan& Plan, const TSheetColumns& Columns, const TRateTable& Rates,
+void FinishWidths(TSheetPlan& Plan, const TColumns& Columns, const TRateTable& Rates,
                   std::uint32_t RatesUsed) {
-    std::size_t Column = 7;
+    std::size_t Column = TextColumnCount;
     std::uint32_t Label = 0, Amount = 0;
     for (std::size_t Rate = 0; Rate <= RateCount; ++Rate)
         if ((RatesUsed >> Rate & 1) != 0) {
-            Label = std::max(
-                Label, static_cast<std::uint32_t>(RateAt(Rates, Rate).Bezeichnung.Text().size()));
-            Amount = std::max(Amount, static_cast<std::uint32_t>(
-                                          FormatRateAmount(RateAt(Rates, Rate).Betrag).size()));
+            const TRateEntry& Entry = RateFor(Rates, static_cast<std::uint8_t>(Rate));
+            Label = std::max(Label, static_cast<std::uint32_t>(Entry.Bezeichnung.Text().size()));
+            Amount =
+                std::max(Amount, static_cast<std::uint32_t>(FormatRateAmount(Entry.Betrag).size()));
         }
     if (Columns.RateName)
         Plan.Widths[Column++] = Label;
@@ -612,7 +591,7 @@ std::string Width(std::uint32_t Characters, bool Header) {
     return std::to_string(Characters + (Header ? 3 : 2));
 }
 
-std::string SheetHead(const TSheetColumns& Columns, const TSheetPlan& Plan) {
+std::string SheetHead(const TColumns& Columns, const TSheetPlan& Plan) {
     const std::size_t Count = ColumnCount(Columns);
     const std::uint64_t Rows = Plan.Members + Columns.FieldNames;
     std::string Out = std::string(XmlDeclaration) + "<worksheet " + std::string(MainNamespace) +
@@ -638,7 +617,7 @@ std::string SheetHead(const TSheetColumns& Columns, const TSheetPlan& Plan) {
     return Out;
 }
 
-std::string SheetEnd(const TSheetColumns& Columns, const TSheetPlan& Plan) {
+std::string SheetEnd(const TColumns& Columns, const TSheetPlan& Plan) {
     std::string Out = "</sheetData>";
     if (Columns.FieldNames)
         Out += "<autoFilter ref=\"" + Area(ColumnCount(Columns), Plan.Members + 1) + "\"/>";
@@ -703,7 +682,7 @@ std::uint32_t MeasureRowsOf(TMemberFileReader& Source, const TRowWriter& Rows, b
 }
 
 template <typename TRecord>
-void PlanRows(TMemberFileReader& Source, const TSheetColumns& Columns, const TRateTable& Rates,
+void PlanRows(TMemberFileReader& Source, const TColumns& Columns, const TRateTable& Rates,
               const TSheetCancelled& Cancelled, TSheetPlan& Plan) {
     const TRowWriter Rows(Columns, Rates);
     const std::uint32_t RatesUsed =
@@ -715,8 +694,8 @@ void PlanRows(TMemberFileReader& Source, const TSheetColumns& Columns, const TRa
 
 template <typename TRecord>
 std::uint32_t WriteRowsOf(TMemberFileReader& Source, TTextFileWriter& Target,
-                          const TSheetColumns& Columns, const TRateTable& Rates,
-                          const TSheetPlan& Plan, std::uint32_t Crc) {
+                          const TColumns& Columns, const TRateTable& Rates, const TSheetPlan& Plan,
+                          std::uint32_t Crc) {
     const TRowWriter Rows(Columns, Rates);
     return HasWideBlocks()
                ? WriteRowsWide<TRecord>(Source, Target, Rows, Columns.FieldNames, Plan, Crc)
@@ -725,7 +704,7 @@ std::uint32_t WriteRowsOf(TMemberFileReader& Source, TTextFileWriter& Target,
 
 } // namespace
 
-TSheetPlan PlanSheet(TMemberFileReader& Source, MemberFormat Format, const TSheetColumns& Columns,
+TSheetPlan PlanSheet(TMemberFileReader& Source, MemberFormat Format, const TColumns& Columns,
                      const TRateTable& Rates, const TSheetCancelled& Cancelled) {
     TSheetPlan Plan;
     if (Format == mfMGL)
@@ -736,7 +715,7 @@ TSheetPlan PlanSheet(TMemberFileReader& Source, MemberFormat Format, const TShee
 }
 
 void WriteWorkbook(TMemberFileReader& Source, TTextFileWriter& Target, MemberFormat Format,
-                   const TSheetColumns& Columns, const TRateTable& Rates, const TSheetPlan& Plan) {
+                   const TColumns& Columns, const TRateTable& Rates, const TSheetPlan& Plan) {
     const std::size_t Count = ColumnCount(Columns);
     TZipArchive Zip;
     Target.Write(Zip.Entry("[Content_Types].xml", ContentTypes()));

@@ -10,6 +10,7 @@
 // header promised. Memory stays the same for any file.
 #pragma once
 
+#include "Columns.h"
 #include "MemberRecords.h"
 #include "RateTable.h"
 #include "TextFileWriter.h"
@@ -30,13 +31,6 @@ constexpr std::uint64_t SheetMemberLimit(bool WithFieldNames) {
 // letter case.
 bool NamesWorkbook(std::string_view FileName);
 
-struct TSheetColumns {
-    bool FieldNames = false;
-    bool RateName = false;   // .MGB sources only
-    bool RateAmount = false; // .MGB sources only
-    bool Paid = false;
-};
-
 // What the first pass learns: how many rows, their bytes, and how wide
 // each column must be (in characters, the header's included).
 struct TSheetPlan {
@@ -51,7 +45,7 @@ using TSheetCancelled = std::function<bool()>;
 
 // Pass 1: reads every member of Source, writes nothing. Raises EInOutError
 // for a failed read, and when the members would not fit the sheet.
-TSheetPlan PlanSheet(TMemberFileReader& Source, MemberFormat Format, const TSheetColumns& Columns,
+TSheetPlan PlanSheet(TMemberFileReader& Source, MemberFormat Format, const TColumns& Columns,
                      const TRateTable& Rates, const TSheetCancelled& Cancelled);
 
 // Pass 2: writes the whole workbook to Target from a second reading of the
@@ -59,7 +53,7 @@ TSheetPlan PlanSheet(TMemberFileReader& Source, MemberFormat Format, const TShee
 // between) raise EInOutError once the rows are written; the archive is then
 // not finished and must be thrown away.
 void WriteWorkbook(TMemberFileReader& Source, TTextFileWriter& Target, MemberFormat Format,
-                   const TSheetColumns& Columns, const TRateTable& Rates, const TSheetPlan& Plan);
+                   const TColumns& Columns, const TRateTable& Rates, const TSheetPlan& Plan);
 
 // The text the refusal of a member file too large for one sheet shows.
 std::string SheetTooSmallText(std::uint64_t Members, bool WithFieldNames);

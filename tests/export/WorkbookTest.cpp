@@ -605,7 +605,7 @@ TEST(Workbook, MembersThatChangedBetweenThePasses) {
     WriteBytes(Dir / "a.MGL", MemberFileBytes({{"Alt", "", "", "", "", "", "", 0, 0}}, mfMGL));
     WriteBytes(Dir / "b.MGL", MemberFileBytes({{"Neu!", "", "", "", "", "", "", 0, 0}}, mfMGL));
     WriteBytes(Dir / "c.MGL", MemberFileBytes({{"Neu", "", "", "", "", "", "", 0, 0}}, mfMGL));
-    const TSheetColumns Columns;
+    const TColumns Columns;
     TMemberFileReader First;
     First.Open(Dir / "a.MGL", mfMGL);
     const TSheetPlan Plan = PlanSheet(First, mfMGL, Columns, RateTable, {});
