@@ -2,6 +2,7 @@
 
 #include "ErrorReport.h"
 #include "SplitRowsWarning.h"
+#include "TargetFolder.h"
 
 #include <exception>
 #include <filesystem>
@@ -23,7 +24,7 @@ void TMainformModel::Select(TControlId RadioButton) noexcept {
 TExportOptions TMainformModel::ExportOptions() const {
     TExportOptions Options;
     Options.SourceFileName = Edit1;
-    Options.TargetFileName = Edit2;
+    Options.TargetFileName = TargetBesideMemberFile(Edit1, Edit2);
     // As typed: the export decides what it can write between the columns.
     Options.Separator = Edit3;
     Options.WithFieldNames = RadioButton1();

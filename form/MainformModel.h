@@ -37,7 +37,8 @@ public:
     // Selects ciRadioButton1 or ciRadioButton2; other controls are ignored.
     void Select(TControlId RadioButton) noexcept;
 
-    // The options OK exports with, each taken from its control.
+    // The options OK exports with, each taken from its control; a target
+    // typed without a folder goes beside the member file (TargetFolder.h).
     TExportOptions ExportOptions() const;
 
     // A member file named from outside the window (the command line, a file

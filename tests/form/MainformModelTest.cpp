@@ -233,6 +233,24 @@ TEST_F(MainformModel, OkExportsAndCloses) {
     }
 }
 
+// A target typed without a folder lands beside the member file, not in the
+// working folder, which a window started from a menu did not choose.
+TEST_F(MainformModel, OkWritesABareTargetBesideTheMemberFile) {
+    TTempDir Elsewhere;
+    fs::create_directory(Folder / "Verein");
+    WriteBytes(Folder / "Verein/M.MGL", "");
+    Enter({Folder / "Verein/M.MGL", "Mitglieder.txt", ";", true, false, false, false});
+    {
+        const mgxtest::TWorkingDir There(Elsewhere.Path());
+        EXPECT_EQ(Form->Click(TControlId::ciBitBtn1), TWindowAfter::waCloses);
+    }
+    EXPECT_TRUE(Log.Calls.empty());
+    EXPECT_EQ(ReadBytes(Folder / "Verein/Mitglieder.txt"),
+              "Nachname;Vorname;Free1;Free2;Free3;Free4;Free5\r\n");
+    EXPECT_TRUE(Elsewhere.Names().empty());
+    EXPECT_EQ(Form->Edit2, "Mitglieder.txt"); // the field keeps what was typed
+}
+
 TEST_F(MainformModel, CancelCloses) {
     Enter({Folder / "M.MGL", Folder / "ziel.txt", ";", true, true, true, true});
     WriteBytes(Folder / "M.MGL", "");

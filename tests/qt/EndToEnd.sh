@@ -12,7 +12,10 @@
 #     stays open and the target holds the export;
 #  5. a member file whose name is not UTF-8 (Latin-1 "Müller"), as the file
 #     manager passes it: the window exports it, as the command line does;
-#  6. a target typed as M.xlsx with every column: the command line's workbook.
+#  6. a target typed as M.xlsx with every column: the command line's workbook;
+#  7. the example MITGLIED.MGB with the target typed as Mitglieder.xlsx, no
+#     folder, in a window started elsewhere: the workbook lands beside the
+#     member file, none in the window's working folder.
 # Usage: EndToEnd.sh PROGRAM CLI EXAMPLES_FOLDER
 set -euo pipefail
 source "$(dirname "$(realpath "$0")")/../support/Scenario.sh"
@@ -171,4 +174,17 @@ start
 workbook_export "$work/MITGLIED.MGB" "$work/M.xlsx"
 wait_for_end "$app" "das Programm läuft nach dem Export weiter / still running after the export"
 check_workbook_export "$cli" "$work/MITGLIED.MGB" "$work/M.xlsx" "$work/cli.xlsx"
+
+# 7. A target typed without a folder, as from the menu, whose working folder
+# is another one.
+mkdir "$work/Verein" "$work/anderswo"
+cp "$examples/MITGLIED.MGB" "$examples/MITGLIED.BTR" "$work/Verein/"
+cd "$work/anderswo"
+start
+cd - >/dev/null
+workbook_export "$work/Verein/MITGLIED.MGB" Mitglieder.xlsx
+wait_for_end "$app" "das Programm läuft nach dem Export weiter / still running after the export"
+[ -z "$(ls -A "$work/anderswo")" ] ||
+  fail "Arbeitsmappe im Arbeitsordner / workbook in the working folder: $(ls "$work/anderswo")"
+check_workbook_export "$cli" "$work/Verein/MITGLIED.MGB" "$work/Verein/Mitglieder.xlsx" "$work/cli7.xlsx"
 echo "Ende-zu-Ende-Test bestanden / end-to-end test passed"

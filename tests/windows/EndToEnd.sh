@@ -10,7 +10,10 @@
 #  3. the browse button from the keyboard: the system's file dialog takes a
 #     typed name, Edit1 and Edit2 get it, Enter in Edit2 exports;
 #  4. a target typed as M.xlsx with every column: the Linux command line's
-#     workbook, byte for byte.
+#     workbook, byte for byte;
+#  5. the example MITGLIED.MGB with the target typed as Mitglieder.xlsx, no
+#     folder, in a window started elsewhere: the workbook lands beside the
+#     member file, none in the window's working folder.
 # Runs inside tests/windows/wine-window, which gives the display and the
 # prefix. Usage: EndToEnd.sh PROGRAM.exe LINUX_CLI EXAMPLES_FOLDER
 set -euo pipefail
@@ -106,5 +109,18 @@ start
 workbook_export "$winwork\\MITGLIED.MGB" "$winwork\\M.xlsx"
 wait_for_program "das Programm läuft nach dem Export weiter / still running after the export"
 check_workbook_export "$cli" "$work/MITGLIED.MGB" "$work/M.xlsx" "$work/cli.xlsx"
+
+# 5. A target typed without a folder, in a window whose working folder is
+# another one, as when Explorer starts it from a shortcut.
+mkdir "$work/Verein" "$work/anderswo"
+cp "$examples/MITGLIED.MGB" "$examples/MITGLIED.BTR" "$work/Verein/"
+cd "$work/anderswo"
+start
+cd - >/dev/null
+workbook_export "$winwork\\Verein\\MITGLIED.MGB" Mitglieder.xlsx
+wait_for_program "das Programm läuft nach dem Export weiter / still running after the export"
+[ -z "$(ls -A "$work/anderswo")" ] ||
+  fail "Arbeitsmappe im Arbeitsordner / workbook in the working folder: $(ls "$work/anderswo")"
+check_workbook_export "$cli" "$work/Verein/MITGLIED.MGB" "$work/Verein/Mitglieder.xlsx" "$work/cli5.xlsx"
 
 echo "Ende-zu-Ende-Test (Windows) bestanden / end-to-end test (Windows) passed"
