@@ -2,7 +2,7 @@
 
 TColumns ColumnsFor(const TExportOptions& Options, MemberFormat Format) {
     return {Options.WithFieldNames, Format == mfMGB && Options.WithRateName,
-            Format == mfMGB && Options.WithRateAmount, Options.WithPaid};
+            Format == mfMGB && Options.WithRateAmount, Options.WithPaid, Options.UnpaidOnly};
 }
 
 std::vector<std::string_view> ColumnNames(const TColumns& Columns) {

@@ -14,6 +14,8 @@ struct TColumns {
     bool RateName = false;   // .MGB sources only
     bool RateAmount = false; // .MGB sources only
     bool Paid = false;
+    // Lines or rows only for the members who have not paid (Bezahlt 0).
+    bool UnpaidOnly = false;
 };
 
 // The columns Options ask for from a member file of Format: an .MGL file

@@ -21,6 +21,9 @@ struct TExportOptions {
     bool WithRateName = false;   // .MGB sources only
     bool WithRateAmount = false; // .MGB sources only
     bool WithPaid = false;
+    // Only the members who have not paid (Bezahlt 0) get a line or a row;
+    // the report counts the members written.
+    bool UnpaidOnly = false;
     // The command-line tool's "-": write to standard output. TargetFileName
     // then only takes part in the first check, and nothing is overwritten by name.
     bool ToStandardOutput = false;

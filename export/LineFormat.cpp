@@ -378,7 +378,7 @@ MGX_INLINE char* PutTexts(char* Out, const unsigned char* Member, const TRecordB
 template <typename TRecord, bool Wide, bool Utf8>
 MGX_INLINE std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target,
                                      const TLineCoder& Coder, const TLineEnds& Ends,
-                                     TExportReport* Report) {
+                                     bool UnpaidOnly, TExportReport* Report) {
     static_assert(TRecord::Free5Offset + 1 + TRecord::TFree::Capacity + WideRunCopy <=
                       TRecord::RecordSize + TMemberFileReader::ReadAhead,
                   "a text's pieces stay within the reader's block");
@@ -390,6 +390,8 @@ MGX_INLINE std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter&
         // block: a copy of every record would be an export's fifth. The
         // whole record is looked at once, so no byte is looked at twice.
         const unsigned char* const Member = Source.ReadRecordInPlace(TRecord::Format);
+        if (UnpaidOnly && Member[TRecord::BezahltOffset] != 0)
+            continue;
         const TRecordBits Bits = RecordBitsOf<TRecord, Wide>(Member, Coder.Marks());
         std::uint8_t Flags = 0;
         char* Out =
@@ -413,16 +415,18 @@ MGX_INLINE std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter&
 template <typename TRecord, bool Utf8>
 MGX_WIDE_PASS std::uint8_t WriteMembersWide(TMemberFileReader& Source, TTextFileWriter& Target,
                                             const TLineCoder& Coder, const TLineEnds& Ends,
-                                            TExportReport* Report) {
-    return WriteMembers<TRecord, true, Utf8>(Source, Target, Coder, Ends, Report);
+                                            bool UnpaidOnly, TExportReport* Report) {
+    return WriteMembers<TRecord, true, Utf8>(Source, Target, Coder, Ends, UnpaidOnly, Report);
 }
 
 template <typename TRecord, bool Utf8>
 std::uint8_t WriteMembersIn(TMemberFileReader& Source, TTextFileWriter& Target,
-                            const TLineCoder& Coder, const TLineEnds& Ends, TExportReport* Report) {
+                            const TLineCoder& Coder, const TLineEnds& Ends, bool UnpaidOnly,
+                            TExportReport* Report) {
     return HasWideBlocks()
-               ? WriteMembersWide<TRecord, Utf8>(Source, Target, Coder, Ends, Report)
-               : WriteMembers<TRecord, false, Utf8>(Source, Target, Coder, Ends, Report);
+               ? WriteMembersWide<TRecord, Utf8>(Source, Target, Coder, Ends, UnpaidOnly, Report)
+               : WriteMembers<TRecord, false, Utf8>(Source, Target, Coder, Ends, UnpaidOnly,
+                                                    Report);
 }
 
 // A loop of its own for each encoding of the target: a Windows-1252 line
@@ -430,19 +434,23 @@ std::uint8_t WriteMembersIn(TMemberFileReader& Source, TTextFileWriter& Target,
 // (about 1 ms of 66 at 1,000,000 members, 2 of 80 for CSV in UTF-8).
 template <typename TRecord>
 std::uint8_t WriteMembersOf(TMemberFileReader& Source, TTextFileWriter& Target,
-                            const TLineCoder& Coder, const TLineEnds& Ends, TExportReport* Report) {
-    return Coder.Utf8() ? WriteMembersIn<TRecord, true>(Source, Target, Coder, Ends, Report)
-                        : WriteMembersIn<TRecord, false>(Source, Target, Coder, Ends, Report);
+                            const TLineCoder& Coder, const TLineEnds& Ends, bool UnpaidOnly,
+                            TExportReport* Report) {
+    return Coder.Utf8()
+               ? WriteMembersIn<TRecord, true>(Source, Target, Coder, Ends, UnpaidOnly, Report)
+               : WriteMembersIn<TRecord, false>(Source, Target, Coder, Ends, UnpaidOnly, Report);
 }
 
 // Every field's flags, from a second reading of the member file.
 template <typename TRecord>
 std::uint8_t LookAtMembers(TMemberFileReader& Source, const TLineCoder& Coder,
-                           const TLineEnds& Ends) {
+                           const TLineEnds& Ends, bool UnpaidOnly) {
     std::uint8_t Seen = 0;
     TRecord Member;
     while (!Source.AtEnd()) {
         Source.ReadRecord(Member);
+        if (UnpaidOnly && Member.Bezahlt != 0)
+            continue;
         for (const std::string_view Text :
              {Member.Nachname.Text(), Member.Vorname.Text(), Member.Free1.Text(),
               Member.Free2.Text(), Member.Free3.Text(), Member.Free4.Text(), Member.Free5.Text()})
@@ -482,6 +490,7 @@ struct TMemberLines::TParts {
     std::string Lead;   // the byte order mark, when asked for
     std::string Header; // without its line end; empty when not asked for
     bool WithHeader;
+    bool UnpaidOnly;
 
     TParts(const TExportOptions& Options, MemberFormat Format, const TColumns& Columns,
            const TRateTable& Rates)
@@ -489,7 +498,7 @@ struct TMemberLines::TParts {
           Lead(Options.Encoding == TTextEncoding::teUtf8 && Options.ByteOrderMark ? "\xEF\xBB\xBF"
                                                                                   : ""),
           Header(Options.WithFieldNames ? HeaderLine(Coder, Columns) : ""),
-          WithHeader(Options.WithFieldNames) {}
+          WithHeader(Options.WithFieldNames), UnpaidOnly(Columns.UnpaidOnly) {}
 };
 
 TMemberLines::TMemberLines(const TExportOptions& Options, MemberFormat Format,
@@ -509,10 +518,11 @@ bool TMemberLines::Write(TMemberFileReader& Source, TTextFileWriter& Target,
         Target.Write(P.Header);
         Target.EndLine();
     }
-    const std::uint8_t Seen =
-        P.Format == mfMGL
-            ? WriteMembersOf<TMemberRecordMGL>(Source, Target, P.Coder, P.Ends, Report)
-            : WriteMembersOf<TMemberRecordMGB>(Source, Target, P.Coder, P.Ends, Report);
+    const std::uint8_t Seen = P.Format == mfMGL
+                                  ? WriteMembersOf<TMemberRecordMGL>(Source, Target, P.Coder,
+                                                                     P.Ends, P.UnpaidOnly, Report)
+                                  : WriteMembersOf<TMemberRecordMGB>(Source, Target, P.Coder,
+                                                                     P.Ends, P.UnpaidOnly, Report);
     if (!Report || Report->MembersMisread == 0)
         return true;
     return Suggest(Seen, P.Coder.FreeKnown(), *Report);
@@ -520,8 +530,8 @@ bool TMemberLines::Write(TMemberFileReader& Source, TTextFileWriter& Target,
 
 void TMemberLines::SuggestFromEveryField(TMemberFileReader& Source, TExportReport& Report) const {
     const TParts& P = *FParts;
-    const std::uint8_t Seen = P.Format == mfMGL
-                                  ? LookAtMembers<TMemberRecordMGL>(Source, P.Coder, P.Ends)
-                                  : LookAtMembers<TMemberRecordMGB>(Source, P.Coder, P.Ends);
+    const std::uint8_t Seen =
+        P.Format == mfMGL ? LookAtMembers<TMemberRecordMGL>(Source, P.Coder, P.Ends, P.UnpaidOnly)
+                          : LookAtMembers<TMemberRecordMGB>(Source, P.Coder, P.Ends, P.UnpaidOnly);
     Suggest(Seen, static_cast<std::uint8_t>(~0u), Report);
 }

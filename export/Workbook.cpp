@@ -468,15 +468,17 @@ constexpr std::uint64_t CancelEvery = 256;
 // each.
 template <typename TRecord, bool Wide>
 MGX_INLINE std::uint32_t MeasureRows(TMemberFileReader& Source, const TRowWriter& Rows,
-                                     bool FieldNames, const TSheetCancelled& Cancelled,
-                                     TSheetPlan& Plan) {
+                                     bool FieldNames, bool UnpaidOnly,
+                                     const TSheetCancelled& Cancelled, TSheetPlan& Plan) {
     std::uint32_t RatesUsed = 0;
     const std::uint64_t Limit = SheetMemberLimit(FieldNames);
-    while (!Source.AtEnd()) {
-        if (Plan.Members % CancelEvery == 0 && Cancelled && Cancelled())
+    for (std::uint64_t Read = 0; !Source.AtEnd(); ++Read) {
+        if (Read % CancelEvery == 0 && Cancelled && Cancelled())
             throw EInOutError(ioCancelled, CancelledText);
         // Looked at where it lies in the reader's block, not copied out.
         const unsigned char* const Member = Source.ReadRecordInPlace(TRecord::Format);
+        if (UnpaidOnly && Member[TRecord::BezahltOffset] != 0)
+            continue;
         if (++Plan.Members > Limit)
             throw EInOutError(EFBIG,
                               SheetTooSmallText(Source.Size() / TRecord::RecordSize, FieldNames));
@@ -627,8 +629,8 @@ std::string SheetEnd(const TColumns& Columns, const TSheetPlan& Plan) {
 // Writes the rows, continuing Crc over them; answers it.
 template <typename TRecord, bool Wide>
 MGX_INLINE std::uint32_t WriteRows(TMemberFileReader& Source, TTextFileWriter& Target,
-                                   const TRowWriter& Rows, bool FieldNames, const TSheetPlan& Plan,
-                                   std::uint32_t Crc) {
+                                   const TRowWriter& Rows, bool FieldNames, bool UnpaidOnly,
+                                   const TSheetPlan& Plan, std::uint32_t Crc) {
     TRowOpener Opener(FieldNames ? 2 : 1);
     std::uint64_t Members = 0, Bytes = 0;
     while (!Source.AtEnd()) {
@@ -639,6 +641,8 @@ MGX_INLINE std::uint32_t WriteRows(TMemberFileReader& Source, TTextFileWriter& T
         char* Out = Start;
         do {
             const unsigned char* const Member = Source.ReadRecordInPlace(TRecord::Format);
+            if (UnpaidOnly && Member[TRecord::BezahltOffset] != 0)
+                continue;
             // The header promised Plan's rows; more make a broken archive.
             if (++Members > Plan.Members)
                 throw EInOutError(EIO, MemberFileChangedText);
@@ -662,31 +666,32 @@ MGX_INLINE std::uint32_t WriteRows(TMemberFileReader& Source, TTextFileWriter& T
 // making is not inlined as well.
 template <typename TRecord>
 MGX_WIDE_PASS std::uint32_t MeasureRowsWide(TMemberFileReader& Source, const TRowWriter& Rows,
-                                            bool FieldNames, const TSheetCancelled& Cancelled,
-                                            TSheetPlan& Plan) {
-    return MeasureRows<TRecord, true>(Source, Rows, FieldNames, Cancelled, Plan);
+                                            bool FieldNames, bool UnpaidOnly,
+                                            const TSheetCancelled& Cancelled, TSheetPlan& Plan) {
+    return MeasureRows<TRecord, true>(Source, Rows, FieldNames, UnpaidOnly, Cancelled, Plan);
 }
 
 template <typename TRecord>
 MGX_WIDE_PASS std::uint32_t WriteRowsWide(TMemberFileReader& Source, TTextFileWriter& Target,
-                                          const TRowWriter& Rows, bool FieldNames,
+                                          const TRowWriter& Rows, bool FieldNames, bool UnpaidOnly,
                                           const TSheetPlan& Plan, std::uint32_t Crc) {
-    return WriteRows<TRecord, true>(Source, Target, Rows, FieldNames, Plan, Crc);
+    return WriteRows<TRecord, true>(Source, Target, Rows, FieldNames, UnpaidOnly, Plan, Crc);
 }
 
 template <typename TRecord>
 std::uint32_t MeasureRowsOf(TMemberFileReader& Source, const TRowWriter& Rows, bool FieldNames,
-                            const TSheetCancelled& Cancelled, TSheetPlan& Plan) {
-    return HasWideBlocks() ? MeasureRowsWide<TRecord>(Source, Rows, FieldNames, Cancelled, Plan)
-                           : MeasureRows<TRecord, false>(Source, Rows, FieldNames, Cancelled, Plan);
+                            bool UnpaidOnly, const TSheetCancelled& Cancelled, TSheetPlan& Plan) {
+    return HasWideBlocks()
+               ? MeasureRowsWide<TRecord>(Source, Rows, FieldNames, UnpaidOnly, Cancelled, Plan)
+               : MeasureRows<TRecord, false>(Source, Rows, FieldNames, UnpaidOnly, Cancelled, Plan);
 }
 
 template <typename TRecord>
 void PlanRows(TMemberFileReader& Source, const TColumns& Columns, const TRateTable& Rates,
               const TSheetCancelled& Cancelled, TSheetPlan& Plan) {
     const TRowWriter Rows(Columns, Rates);
-    const std::uint32_t RatesUsed =
-        MeasureRowsOf<TRecord>(Source, Rows, Columns.FieldNames, Cancelled, Plan);
+    const std::uint32_t RatesUsed = MeasureRowsOf<TRecord>(Source, Rows, Columns.FieldNames,
+                                                           Columns.UnpaidOnly, Cancelled, Plan);
     const std::uint64_t FirstRow = Columns.FieldNames ? 2 : 1;
     Plan.RowBytes += RowNumberDigits(FirstRow, FirstRow + Plan.Members - 1);
     FinishWidths(Plan, Columns, Rates, RatesUsed);
@@ -697,9 +702,10 @@ std::uint32_t WriteRowsOf(TMemberFileReader& Source, TTextFileWriter& Target,
                           const TColumns& Columns, const TRateTable& Rates, const TSheetPlan& Plan,
                           std::uint32_t Crc) {
     const TRowWriter Rows(Columns, Rates);
-    return HasWideBlocks()
-               ? WriteRowsWide<TRecord>(Source, Target, Rows, Columns.FieldNames, Plan, Crc)
-               : WriteRows<TRecord, false>(Source, Target, Rows, Columns.FieldNames, Plan, Crc);
+    return HasWideBlocks() ? WriteRowsWide<TRecord>(Source, Target, Rows, Columns.FieldNames,
+                                                    Columns.UnpaidOnly, Plan, Crc)
+                           : WriteRows<TRecord, false>(Source, Target, Rows, Columns.FieldNames,
+                                                       Columns.UnpaidOnly, Plan, Crc);
 }
 
 } // namespace
