@@ -10,7 +10,7 @@
 
 namespace {
 
-enum { opCsv = 256, opEncoding, opBom, opRates, opXlsx };
+enum { opCsv = 256, opEncoding, opBom, opRates, opXlsx, opSummary, opUnpaid };
 
 const option LongOptions[] = {{"separator", required_argument, nullptr, 's'},
                               {"header", no_argument, nullptr, 'H'},
@@ -23,6 +23,8 @@ const option LongOptions[] = {{"separator", required_argument, nullptr, 's'},
                               {"bom", no_argument, nullptr, opBom},
                               {"rates", required_argument, nullptr, opRates},
                               {"xlsx", no_argument, nullptr, opXlsx},
+                              {"summary", no_argument, nullptr, opSummary},
+                              {"unpaid", no_argument, nullptr, opUnpaid},
                               {"help", no_argument, nullptr, 'h'},
                               {"version", no_argument, nullptr, 'V'},
                               {nullptr, 0, nullptr, 0}};
@@ -129,6 +131,12 @@ bool TakeOption(int Opt, char* argv[], TCommandLine& Line) {
     case opXlsx:
         Options.Workbook = true;
         return true;
+    case opSummary:
+        Line.Summary = true;
+        return true;
+    case opUnpaid:
+        Options.UnpaidOnly = true;
+        return true;
     case opRates:
         // An empty name would quietly mean the usual rate file.
         if (*optarg == '\0') {
@@ -173,6 +181,17 @@ TCommandLine ReadCommandLine(int argc, char* argv[]) {
     if (Operands < 1 || Operands > 2)
         return Refused(Operands < 1 ? "Es fehlt die Quelldatei." : "Zu viele Angaben.");
     TExportOptions& Options = Line.Options;
+    if (Line.Summary) {
+        if (Operands == 2)
+            return Refused("--summary schreibt die Beitragsübersicht auf die Standardausgabe; "
+                           "ein ZIEL gibt es dazu nicht.");
+        // The summary counts every member; the workbook holds it on its
+        // sheet "Beiträge".
+        if (Options.UnpaidOnly || Options.Workbook)
+            return Refused("--summary gibt es nicht mit --unpaid oder --xlsx.");
+        Options.SourceFileName = argv[optind];
+        return Line;
+    }
     Options.SourceFileName = argv[optind];
     Options.TargetFileName =
         Operands == 2 ? std::string(argv[optind + 1]) : ProposedTargetName(Options.SourceFileName);

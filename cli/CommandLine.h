@@ -12,6 +12,8 @@ enum class TAction { acExport, acHelp, acVersion, acUsageError };
 struct TCommandLine {
     TAction Action = TAction::acExport;
     TExportOptions Options;
+    // --summary: the Beitragsübersicht on standard output instead of an export.
+    bool Summary = false;
     // -y: the overwrite question is answered Yes without asking.
     bool Overwrite = false;
     // --encoding was given, whichever: a workbook has no encoding to choose.

@@ -10,6 +10,7 @@
 #include "Platform.h"
 #include "Signals.h"
 #include "SplitRowsWarning.h"
+#include "Summary.h"
 #include "TextExport.h"
 
 #include <cerrno>
@@ -204,6 +205,39 @@ bool ShowOnTerminal(const TMessages& Messages, const std::string& Text, const st
     return Answer == "j" || Answer == "J" || Answer == "ja" || Answer == "Ja";
 }
 
+// A file failure of the export or the summary, or the stop that came with it.
+int ReportFailure(const TMessages& Messages, const EInOutError& Error, bool ToStandardOutput) {
+    // A failure that came with the signal (the reader of a pipe stopped
+    // by the same Ctrl+C) is told as well.
+    const int Signal = StopSignal();
+    const bool Cancelled = Error.ErrorCode() == ioCancelled;
+    if (!Cancelled || Signal == 0)
+        ReportInOutError(Messages, Error, ToStandardOutput);
+    if (Signal == 0)
+        return exInOutError;
+    return ReportStopped(Messages, Signal, Cancelled ? Error.what() : CancelledText);
+}
+
+// --summary: the table on standard output, aligned or as CSV; the checks
+// and failures as for an export.
+int RunSummary(TCommandLine& Line, TMessages& Messages) {
+    TExportOptions& Options = Line.Options;
+    Options.CancelRequested = [] { return StopSignal() != 0; };
+    const TShowMessageBox Show = [&Messages](const std::string& Text, const std::string& Caption,
+                                             TMessageBoxStyle Style) {
+        return ShowOnTerminal(Messages, Text, Caption, Style, false);
+    };
+    try {
+        const std::optional<TSummary> Summary = SummariseMemberFile(Options, Show);
+        if (!Summary)
+            return StopSignal() != 0 ? ReportStopped(Messages, StopSignal()) : exStopped;
+        return PrintOnStandardOutput(Messages, Options.Csv ? SummaryCsv(*Summary, Options)
+                                                           : SummaryText(*Summary));
+    } catch (const EInOutError& Error) {
+        return ReportFailure(Messages, Error, false);
+    }
+}
+
 // The export and its report: notes after a completed one, the failure or the
 // stop otherwise.
 int RunExport(TCommandLine& Line, TMessages& Messages) {
@@ -230,15 +264,7 @@ int RunExport(TCommandLine& Line, TMessages& Messages) {
         NoteMisreadMembers(Messages, Report);
         return exCompleted;
     } catch (const EInOutError& Error) {
-        // A failure that came with the signal (the reader of a pipe stopped
-        // by the same Ctrl+C) is told as well.
-        const int Signal = StopSignal();
-        const bool Cancelled = Error.ErrorCode() == ioCancelled;
-        if (!Cancelled || Signal == 0)
-            ReportInOutError(Messages, Error, Options.ToStandardOutput);
-        if (Signal == 0)
-            return exInOutError;
-        return ReportStopped(Messages, Signal, Cancelled ? Error.what() : CancelledText);
+        return ReportFailure(Messages, Error, Options.ToStandardOutput);
     }
 }
 
@@ -261,7 +287,7 @@ int Run(int argc, char* argv[], TMessages& Messages) {
     case TAction::acExport:
         break;
     }
-    return RunExport(Line, Messages);
+    return Line.Summary ? RunSummary(Line, Messages) : RunExport(Line, Messages);
 }
 
 int main(int argc, char* argv[]) {

@@ -1525,4 +1525,165 @@ TEST_F(CsvTest, Utf8SeparatorChecks) {
                                 "Trennzeichen für die Felder an!\n");
 }
 
+// ---------------------------------------------------------------------------
+// The Beitragsübersicht and the unpaid members.
+
+class CliSummaryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::vector<TRate> SummaryRates = {
+            {0, "Beitragsfrei"}, {5000, "Voll"}, {2500, "Erm\xE4\xDFigt"}, {1250, "Jugend"}};
+        std::vector<TMember> Members;
+        const auto Add = [&](const char* Name, std::uint8_t Paid, std::uint8_t Rate) {
+            Members.push_back({Name, "V", "a;b", "", "", "", "", Paid, Rate});
+        };
+        Add("Eins", 1, 1);
+        Add("Zwei", 0, 1);
+        Add("Drei", 255, 1);
+        Add("Vier", 0, 2);
+        Add("F\xFCnf", 1, 3);
+        Add("Sechs", 0, 42);
+        Add("Sieben", 1, 0);
+        WriteBytes(Dir / "S.MGB", MemberFileBytes(Members, mfMGB));
+        WriteBytes(Dir / "S.MGL", MemberFileBytes(Members, mfMGL));
+        WriteBytes(Dir / "S.BTR", RateFileBytes(SummaryRates));
+    }
+    TRun Run(const std::vector<std::string>& Args) { return RunCli(Args, Dir.Path()); }
+
+    TTempDir Dir;
+};
+
+TEST_F(CliSummaryTest, TableAlignedAndAsCsv) {
+    const struct {
+        std::vector<std::string> Args;
+        std::string Out;
+    } Cases[] = {
+        {{"--summary", "S.MGB"},
+         "Nr.  Beitragssatz  Betrag  Mitglieder  Bezahlt    Soll     Ist  Offen\n"
+         "  0  Beitragsfrei    0,00           1        1    0,00    0,00   0,00\n"
+         "  1  Voll           50,00           3        2  150,00  100,00  50,00\n"
+         "  2  Ermäßigt       25,00           1        0   25,00    0,00  25,00\n"
+         "  3  Jugend         12,50           1        1   12,50   12,50   0,00\n"
+         "     Lesefehler!     0,00           1        0    0,00    0,00   0,00\n"
+         "     Summe                          7        4  187,50  112,50  75,00\n"},
+        {{"--summary", "--csv", "S.MGB"},
+         "Nr.;Beitragssatz;Betrag;Mitglieder;Bezahlt;Soll;Ist;Offen\r\n"
+         "0;Beitragsfrei;0,00;1;1;0,00;0,00;0,00\r\n"
+         "1;Voll;50,00;3;2;150,00;100,00;50,00\r\n"
+         "2;Erm\xE4\xDFigt;25,00;1;0;25,00;0,00;25,00\r\n"
+         "3;Jugend;12,50;1;1;12,50;12,50;0,00\r\n"
+         ";Lesefehler!;0,00;1;0;0,00;0,00;0,00\r\n"
+         ";Summe;;7;4;187,50;112,50;75,00\r\n"},
+        {{"--summary", "--csv", "--encoding", "utf-8", "-s", ",", "S.MGB"},
+         "Nr.,Beitragssatz,Betrag,Mitglieder,Bezahlt,Soll,Ist,Offen\r\n"
+         "0,Beitragsfrei,\"0,00\",1,1,\"0,00\",\"0,00\",\"0,00\"\r\n"
+         "1,Voll,\"50,00\",3,2,\"150,00\",\"100,00\",\"50,00\"\r\n"
+         "2,Ermäßigt,\"25,00\",1,0,\"25,00\",\"0,00\",\"25,00\"\r\n"
+         "3,Jugend,\"12,50\",1,1,\"12,50\",\"12,50\",\"0,00\"\r\n"
+         ",Lesefehler!,\"0,00\",1,0,\"0,00\",\"0,00\",\"0,00\"\r\n"
+         ",Summe,,7,4,\"187,50\",\"112,50\",\"75,00\"\r\n"},
+        {{"--summary", "S.MGL"},
+         "Mitglieder  Bezahlt  Nicht bezahlt\n"
+         "         7        4              3\n"},
+        {{"--summary", "--csv", "S.MGL"}, "Mitglieder;Bezahlt;Nicht bezahlt\r\n7;4;3\r\n"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Args));
+        const auto Before = Dir.Names();
+        const TRun R = Run(C.Args);
+        EXPECT_EQ(R.Exit, 0);
+        EXPECT_EQ(R.Err, "");
+        EXPECT_EQ(R.Out, C.Out);
+        EXPECT_EQ(Dir.Names(), Before);
+    }
+}
+
+// The summary's checks and failures are the export's, with its statuses.
+TEST_F(CliSummaryTest, ChecksFailuresAndUsage) {
+    WriteBytes(Dir / "C.MGB", MgbRecord({}) + MgbRecord({}).substr(0, 100));
+    std::filesystem::remove(Dir / "N.BTR");
+    WriteBytes(Dir / "N.MGB", MgbRecord({"N", "V", "", "", "", "", "", 1, 1}));
+    const struct {
+        std::vector<std::string> Args;
+        int Exit;
+        std::string Out, Err;
+    } Cases[] = {
+        {{"--summary", "X.MGB"},
+         1,
+         "",
+         Prefix + "Fehler!: Die angegebene Quelldatei existiert nicht!\n"},
+        {{"--summary", "S.BTR"},
+         1,
+         "",
+         Prefix + "Fehler: Die Quelldatei endet weder auf .MGL noch auf .MGB, ist also keine "
+                  "gültige Mitgliederdatei!\n"},
+        {{"--summary", "C.MGB"},
+         2,
+         "",
+         Prefix + "Mitgliederdatei \"C.MGB\": Lesen über das Dateiende hinaus.\n"},
+        // No rate file: every member without an entry.
+        {{"--summary", "N.MGB"},
+         0,
+         "Nr.  Beitragssatz  Betrag  Mitglieder  Bezahlt  Soll   Ist  Offen\n"
+         "     Lesefehler!     0,00           1        1  0,00  0,00   0,00\n"
+         "     Summe                          1        1  0,00  0,00   0,00\n",
+         ""},
+        {{"--summary", "S.MGB", "S.TXT"},
+         64,
+         "",
+         Prefix + "--summary schreibt die Beitragsübersicht auf die Standardausgabe; ein ZIEL "
+                  "gibt es dazu nicht.\n"},
+        {{"--summary", "--unpaid", "S.MGB"},
+         64,
+         "",
+         Prefix + "--summary gibt es nicht mit --unpaid oder --xlsx.\n"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Args));
+        const TRun R = Run(C.Args);
+        EXPECT_EQ(R.Exit, C.Exit);
+        EXPECT_EQ(R.Out, C.Out);
+        EXPECT_EQ(R.Err.substr(0, C.Err.size()), C.Err);
+    }
+    // The same failure as the export of the cut file.
+    const TRun Export = Run({"C.MGB", "-"});
+    const TRun Summary = Run({"--summary", "C.MGB"});
+    EXPECT_EQ(Export.Exit, Summary.Exit);
+    EXPECT_EQ(Export.Err, Summary.Err);
+}
+
+// --unpaid writes the lines of the whole export whose paid column is empty,
+// and the note on split lines counts only those.
+TEST_F(CliSummaryTest, UnpaidIsTheWholeExportFiltered) {
+    const std::vector<std::vector<std::string>> Choices = {
+        {"-H", "-p"}, {"-H", "-p", "-b", "-a"}, {"-p", "--csv"}, {"-p", "--encoding", "utf-8"}};
+    for (const char* Source : {"S.MGB", "S.MGL"})
+        for (const auto& Choice : Choices) {
+            std::vector<std::string> Args = Choice;
+            Args.push_back(Source);
+            Args.push_back("-");
+            SCOPED_TRACE(testing::PrintToString(Args));
+            const TRun Whole = Run(Args);
+            Args.insert(Args.begin(), "--unpaid");
+            const TRun Unpaid = Run(Args);
+            ASSERT_EQ(Whole.Exit, 0);
+            EXPECT_EQ(Unpaid.Exit, 0);
+            const bool Header = Choice[0] == "-H";
+            std::string Expected;
+            int Written = 0;
+            const auto Lines = LinesOf(Whole.Out);
+            for (std::size_t I = 0; I < Lines.size(); ++I)
+                if ((Header && I == 0) || Lines[I].ends_with("; \r\n") ||
+                    Lines[I].ends_with(", \r\n")) {
+                    Expected += Lines[I];
+                    Written += !(Header && I == 0);
+                }
+            EXPECT_EQ(Written, 3);
+            EXPECT_EQ(Unpaid.Out, Expected);
+            const bool Csv = std::find(Choice.begin(), Choice.end(), "--csv") != Choice.end();
+            EXPECT_EQ(Whole.Err, Csv ? "" : NoteFor(7));
+            EXPECT_EQ(Unpaid.Err, Csv ? "" : NoteFor(3));
+        }
+}
+
 } // namespace
