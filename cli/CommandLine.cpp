@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "OptionTable.h"
 #include "Separator.h"
 #include "TextExport.h"
 #include "Workbook.h"
@@ -10,24 +11,24 @@
 
 namespace {
 
-enum { opCsv = 256, opEncoding, opBom, opRates, opXlsx, opSummary, opUnpaid };
+// The table's options as getopt_long takes them, with the zero entry behind.
+std::vector<option> LongOptions() {
+    std::vector<option> Long;
+    for (const TOptionDef& Option : OptionTable())
+        Long.push_back({Option.Long, Option.Value ? required_argument : no_argument, nullptr,
+                        OptionValue(Option)});
+    Long.push_back({nullptr, 0, nullptr, 0});
+    return Long;
+}
 
-const option LongOptions[] = {{"separator", required_argument, nullptr, 's'},
-                              {"header", no_argument, nullptr, 'H'},
-                              {"rate-name", no_argument, nullptr, 'b'},
-                              {"rate-amount", no_argument, nullptr, 'a'},
-                              {"paid", no_argument, nullptr, 'p'},
-                              {"overwrite", no_argument, nullptr, 'y'},
-                              {"csv", no_argument, nullptr, opCsv},
-                              {"encoding", required_argument, nullptr, opEncoding},
-                              {"bom", no_argument, nullptr, opBom},
-                              {"rates", required_argument, nullptr, opRates},
-                              {"xlsx", no_argument, nullptr, opXlsx},
-                              {"summary", no_argument, nullptr, opSummary},
-                              {"unpaid", no_argument, nullptr, opUnpaid},
-                              {"help", no_argument, nullptr, 'h'},
-                              {"version", no_argument, nullptr, 'V'},
-                              {nullptr, 0, nullptr, 0}};
+// ":s:Hbapy": the letters, each taking a value followed by a colon.
+std::string ShortOptions() {
+    std::string Short = ":";
+    for (const TOptionDef& Option : OptionTable())
+        if (Option.Short != '\0')
+            Short.append(1, Option.Short).append(Option.Value ? ":" : "");
+    return Short;
+}
 
 TCommandLine Refused(std::string Fault) {
     TCommandLine Line;
@@ -41,11 +42,11 @@ TCommandLine Refused(std::string Fault) {
 std::pair<std::string, int> LongMatches(std::string_view Name) {
     std::string Matches;
     int Count = 0;
-    for (const option* O = LongOptions; O->name; ++O) {
-        if (std::string_view(O->name) == Name.substr(2))
+    for (const TOptionDef& Option : OptionTable()) {
+        if (std::string_view(Option.Long) == Name.substr(2))
             return {"", 1};
-        if (Name.size() > 2 && std::string_view(O->name).starts_with(Name.substr(2)))
-            Matches += (Count++ ? ", --" : "--") + std::string(O->name);
+        if (Name.size() > 2 && std::string_view(Option.Long).starts_with(Name.substr(2)))
+            Matches += (Count++ ? ", --" : "--") + std::string(Option.Long);
     }
     return {Matches, Count};
 }
@@ -60,8 +61,9 @@ std::string BadOption(int Opt, char* argv[]) {
     // A long option with a short twin reports the twin's letter in optopt.
     bool LongOne = optopt == 0 || optopt > 255;
     if (!LongOne && Name.starts_with("--"))
-        for (const option* O = LongOptions; O->name; ++O)
-            if (O->val == optopt && std::string_view(O->name).starts_with(Name.substr(2)))
+        for (const TOptionDef& Option : OptionTable())
+            if (OptionValue(Option) == optopt &&
+                std::string_view(Option.Long).starts_with(Name.substr(2)))
                 LongOne = true;
     const std::string Typed = LongOne ? Name : std::string{'-', static_cast<char>(optopt)};
     if (Opt == ':')
@@ -92,31 +94,36 @@ std::optional<TTextEncoding> EncodingNamed(std::string Name) {
 // usage error).
 bool TakeOption(int Opt, char* argv[], TCommandLine& Line) {
     TExportOptions& Options = Line.Options;
-    switch (Opt) {
-    case 's':
+    const TOptionDef* Option = Opt == '?' || Opt == ':' ? nullptr : OptionOfValue(Opt);
+    if (!Option) {
+        Line = Refused(BadOption(Opt, argv));
+        return false;
+    }
+    switch (Option->Id) {
+    case TOptionId::oiSeparator:
         // As typed: the export refuses what cannot part columns with the
         // same messages as the window, after its other checks.
         Options.Separator = optarg;
         return true;
-    case 'H':
+    case TOptionId::oiHeader:
         Options.WithFieldNames = true;
         return true;
-    case 'b':
+    case TOptionId::oiRateName:
         Options.WithRateName = true;
         return true;
-    case 'a':
+    case TOptionId::oiRateAmount:
         Options.WithRateAmount = true;
         return true;
-    case 'p':
+    case TOptionId::oiPaid:
         Options.WithPaid = true;
         return true;
-    case 'y':
+    case TOptionId::oiOverwrite:
         Line.Overwrite = true;
         return true;
-    case opCsv:
+    case TOptionId::oiCsv:
         Options.Csv = true;
         return true;
-    case opEncoding:
+    case TOptionId::oiEncoding:
         if (const auto Encoding = EncodingNamed(optarg)) {
             Options.Encoding = *Encoding;
             Line.EncodingGiven = true;
@@ -125,19 +132,19 @@ bool TakeOption(int Opt, char* argv[], TCommandLine& Line) {
         Line = Refused("Unbekannte Kodierung \"" + std::string(optarg) +
                        "\" (utf-8 oder windows-1252).");
         return false;
-    case opBom:
+    case TOptionId::oiBom:
         Options.ByteOrderMark = true;
         return true;
-    case opXlsx:
+    case TOptionId::oiXlsx:
         Options.Workbook = true;
         return true;
-    case opSummary:
+    case TOptionId::oiSummary:
         Line.Summary = true;
         return true;
-    case opUnpaid:
+    case TOptionId::oiUnpaid:
         Options.UnpaidOnly = true;
         return true;
-    case opRates:
+    case TOptionId::oiRates:
         // An empty name would quietly mean the usual rate file.
         if (*optarg == '\0') {
             Line = Refused("Der Schalter \"--rates\" braucht einen Dateinamen.");
@@ -145,16 +152,14 @@ bool TakeOption(int Opt, char* argv[], TCommandLine& Line) {
         }
         Options.RateFileName = optarg;
         return true;
-    case 'h':
+    case TOptionId::oiHelp:
         Line.Action = TAction::acHelp;
         return false;
-    case 'V':
+    case TOptionId::oiVersion:
         Line.Action = TAction::acVersion;
         return false;
-    default:
-        Line = Refused(BadOption(Opt, argv));
-        return false;
     }
+    return false;
 }
 
 // Options that each make sense but not together; empty when none.
@@ -172,7 +177,9 @@ std::string BadCombination(const TExportOptions& Options) {
 TCommandLine ReadCommandLine(int argc, char* argv[]) {
     TCommandLine Line;
     opterr = 0;
-    for (int Opt; (Opt = getopt_long(argc, argv, ":s:Hbapy", LongOptions, nullptr)) != -1;)
+    const std::vector<option> Long = LongOptions();
+    const std::string Short = ShortOptions();
+    for (int Opt; (Opt = getopt_long(argc, argv, Short.c_str(), Long.data(), nullptr)) != -1;)
         if (!TakeOption(Opt, argv, Line))
             return Line;
     if (std::string Fault = BadCombination(Line.Options); !Fault.empty())

@@ -1,45 +1,20 @@
 #include "Help.h"
 
+#include "OptionTable.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+
 namespace {
 
-constexpr const char* Synopsis =
-    "Aufruf: mitgliederexport-cli [-s ZEICHEN] [-H] [-b] [-a] [-p] [-y] [--csv]\n"
-    "        [--encoding KODIERUNG] [--bom] [--rates DATEI] [--xlsx] QUELLE [ZIEL]\n"
+constexpr const char* Description =
     "\n"
     "Exportiert eine Tolmarix-Mitgliederdatei (.MGL oder .MGB) als Textdatei mit\n"
     "Trennzeichen, eine Zeile je Mitglied, jede Zeile mit CR LF beendet.\n"
-    "\n"
-    "  -s, --separator ZEICHEN  Trennzeichen für Felder (Vorgabe: ;), ein Zeichen,\n"
-    "                           kein CR oder LF; es wird als Windows-1252-Byte\n"
-    "                           geschrieben\n"
-    "  -H, --header             Feldbeschriftungen in erster Zeile der Textdatei\n"
-    "  -b, --rate-name          Beitragssatz (Bezeichnung) mit exportieren (nur .MGB)\n"
-    "  -a, --rate-amount        Beitragssatz (Betrag) mit exportieren (nur .MGB)\n"
-    "  -p, --paid               \"Bezahlt\"-Spalte mit exportieren\n"
-    "  -y, --overwrite          eine vorhandene Zieldatei ohne Rückfrage überschreiben\n"
-    "      --csv                CSV nach RFC 4180: Felder mit Trennzeichen,\n"
-    "                           Anführungszeichen, CR oder LF in Anführungszeichen\n";
+    "\n";
 
-// How a quotation mark is typed as the separator, which --csv refuses.
-constexpr const char* CsvQuotePosix =
-    "                           (innere verdoppelt); nicht mit -s '\"'\n";
-constexpr const char* CsvQuoteWindows =
-    "                           (innere verdoppelt); nicht mit -s \\\"\n";
-
-constexpr const char* Options =
-    "      --encoding KODIERUNG windows-1252 (Vorgabe, die Bytes der Mitgliederdatei)\n"
-    "                           oder utf-8 (auch cp1252 bzw. utf8, groß oder\n"
-    "                           klein geschrieben); mit utf-8 ist jedes Zeichen\n"
-    "                           als Trennzeichen möglich\n"
-    "      --bom                UTF-8-Byte-Order-Mark voranstellen, damit Excel\n"
-    "                           die Kodierung erkennt (nur mit --encoding utf-8)\n"
-    "      --rates DATEI        Beitragssätze aus DATEI statt aus der .BTR-Datei\n"
-    "                           neben der Mitgliederdatei lesen (nur .MGB)\n"
-    "      --xlsx               eine Excel-Arbeitsmappe schreiben, auch auf die\n"
-    "                           Standardausgabe; ein ZIEL auf .xlsx wird es ohnehin\n"
-    "                           (nicht mit --csv, --encoding, --bom)\n"
-    "      --help               diese Hilfe anzeigen\n"
-    "      --version            die Version anzeigen\n"
+constexpr const char* AfterOptions =
     "\n"
     "ZIEL ist ohne Angabe QUELLE mit angehängtem \".TXT\"; \"-\" schreibt auf die\n"
     "Standardausgabe. Die Mitgliederdatei wird nur gelesen, nie verändert.\n"
@@ -86,10 +61,37 @@ constexpr const char* StopWindows =
     "genug Arbeitsspeicher, 64 falscher Aufruf, 130 nach Strg+C, 149 nach\n"
     "Strg+Pause.\n";
 
+// The column where an option's text starts, counted from 0.
+constexpr std::size_t TextColumn = 27;
+
+// "  -s, --separator ZEICHEN  Trennzeichen ...", its further lines indented.
+std::string OptionLines(const TOptionDef& Option, THelpSystem System) {
+    std::string Names =
+        Option.Short != '\0' ? std::string("  -") + Option.Short + ", --" : std::string("      --");
+    Names += Option.Long;
+    if (Option.Value)
+        Names.append(" ").append(Option.Value);
+    Names.resize(std::max(Names.size() + 1, TextColumn), ' ');
+    const std::string_view Text =
+        System == THelpSystem::hsWindows && Option.HelpWindows ? Option.HelpWindows : Option.Help;
+    std::string Lines;
+    std::size_t Start = 0;
+    for (std::size_t End; (End = Text.find('\n', Start)) != std::string_view::npos; Start = End + 1)
+        Lines.append(Lines.empty() ? Names : std::string(TextColumn, ' '))
+            .append(Text.substr(Start, End - Start))
+            .append("\n");
+    return Lines.append(Lines.empty() ? Names : std::string(TextColumn, ' '))
+        .append(Text.substr(Start))
+        .append("\n");
+}
+
 } // namespace
 
 std::string HelpText(THelpSystem System) {
     const bool Windows = System == THelpSystem::hsWindows;
-    return std::string(Synopsis) + (Windows ? CsvQuoteWindows : CsvQuotePosix) + Options +
-           (Windows ? ShellWindows : "") + Messages + (Windows ? StopWindows : StopPosix);
+    std::string Text = SynopsisLines("Aufruf: mitgliederexport-cli") + Description;
+    for (const TOptionDef& Option : OptionTable())
+        Text += OptionLines(Option, System);
+    return Text + AfterOptions + (Windows ? ShellWindows : "") + Messages +
+           (Windows ? StopWindows : StopPosix);
 }

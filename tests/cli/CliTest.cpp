@@ -627,7 +627,8 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(R.Err, "");
     for (const char* Part :
          {"Aufruf: mitgliederexport-cli [-s ZEICHEN] [-H] [-b] [-a] [-p] [-y] [--csv]\n"
-          "        [--encoding KODIERUNG] [--bom] [--rates DATEI] [--xlsx] QUELLE [ZIEL]",
+          "        [--encoding KODIERUNG] [--bom] [--rates DATEI] [--xlsx] [--summary]\n"
+          "        [--unpaid] QUELLE [ZIEL]",
           "Trennzeichen", "--csv", "--encoding KODIERUNG", "--bom", "--rates DATEI", "--xlsx",
           "Standardausgabe", "überschreiben", "Rückgabewerte"})
         EXPECT_NE(R.Out.find(Part), std::string::npos) << Part;
