@@ -7,7 +7,9 @@
 
 #include <getopt.h>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -94,7 +96,8 @@ std::optional<TTextEncoding> EncodingNamed(std::string Name) {
 // usage error).
 bool TakeOption(int Opt, char* argv[], TCommandLine& Line) {
     TExportOptions& Options = Line.Options;
-    const TOptionDef* Option = Opt == '?' || Opt == ':' ? nullptr : OptionOfValue(Opt);
+    // getopt_long's '?' and ':' are no option's.
+    const TOptionDef* Option = OptionOfValue(Opt);
     if (!Option) {
         Line = Refused(BadOption(Opt, argv));
         return false;
