@@ -43,9 +43,11 @@ std::string ManualSynopsis() {
 
 std::string ManualOptions() {
     std::string Text;
-    for (const TOptionDef& Option : OptionTable())
-        Text += (Text.empty() ? "" : "\n") + std::string(".TP\n") + ManualTag(Option) + "\n" +
-                Option.Manual;
+    for (const TOptionDef& Option : OptionTable()) {
+        if (!Text.empty())
+            Text += '\n';
+        Text.append(".TP\n").append(ManualTag(Option)).append("\n").append(Option.Manual);
+    }
     return Text;
 }
 
