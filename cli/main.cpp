@@ -86,28 +86,6 @@ void NoteMissingRateFile(const TMessages& Messages, const TExportOptions& Option
                   ". --rates nennt eine Beitragssatzdatei an anderem Ort.");
 }
 
-// The error report's text, led by the file it concerns: the window names no
-// file, but a script's log must tell the member file from the target.
-// Standard output has no name; an empty target name is a name of its own.
-std::string NamingTheFile(const EInOutError& Error, bool ToStandardOutput) {
-    const std::string Text = Error.what();
-    const std::string Quoted = "\"" + Error.FileName() + "\": ";
-    switch (Error.Role()) {
-    case TFileRole::frMember:
-        return "Mitgliederdatei " + Quoted + Text;
-    case TFileRole::frRate:
-        return "Beitragssatzdatei " + Quoted + Text;
-    case TFileRole::frTarget:
-        if (!ToStandardOutput)
-            return "Zieldatei " + Quoted + Text;
-        return Text.find("Standardausgabe") == std::string::npos ? "Standardausgabe: " + Text
-                                                                 : Text;
-    case TFileRole::frNone:
-        break;
-    }
-    return Text;
-}
-
 // The error report's text, as the window shows it, with the file named. Its
 // caption, the program's title, would only repeat the prefix.
 int ReportInOutError(const TMessages& Messages, const EInOutError& Error, bool ToStandardOutput) {

@@ -109,6 +109,14 @@ int Truncate(THandle File, std::uint64_t Length);
 // piece. Only a help: where the system or its file system gains nothing
 // measured by it, it fails with ENOTSUP and the writes work all the same.
 int Reserve(THandle File, std::uint64_t Length);
+// Keeps out every other writer that locks the same way (a second export, an
+// office program that holds the file open) for as long as this handle stays
+// open. Fails with EAGAIN when another holds the file; where the file system
+// keeps no locks it fails with another code, and the caller goes on unlocked.
+// Windows keeps a second writer out by its sharing modes and answers 0.
+int LockForWriting(THandle File);
+// Where the next write of the handle lands in a regular file.
+int Position(THandle File, std::uint64_t* Offset);
 // A handle of its own on the process's standard output.
 THandle DuplicateStandardOutput();
 int Close(THandle File);

@@ -34,6 +34,12 @@ int Truncate(THandle File, std::uint64_t Length) {
 int Reserve(THandle File, std::uint64_t Length) {
     return posixfiles::Reserve(File, Length);
 }
+int LockForWriting(THandle File) {
+    return posixfiles::LockForWriting(File);
+}
+int Position(THandle File, std::uint64_t* Offset) {
+    return posixfiles::Position(File, Offset);
+}
 THandle DuplicateStandardOutput() {
     return posixfiles::DuplicateStandardOutput();
 }

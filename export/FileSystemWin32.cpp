@@ -298,6 +298,19 @@ int Reserve(THandle, std::uint64_t) {
     return -1;
 }
 
+// The target's sharing modes already keep a second writer out.
+int LockForWriting(THandle) {
+    return 0;
+}
+
+int Position(THandle File, std::uint64_t* Offset) {
+    LARGE_INTEGER Zero{}, At{};
+    if (!SetFilePointerEx(HandleOf(File), Zero, &At, FILE_CURRENT))
+        return FailLast();
+    *Offset = static_cast<std::uint64_t>(At.QuadPart);
+    return 0;
+}
+
 THandle DuplicateStandardOutput() {
     const HANDLE Output = GetStdHandle(STD_OUTPUT_HANDLE);
     if (Output == INVALID_HANDLE_VALUE)

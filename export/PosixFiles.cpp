@@ -168,6 +168,32 @@ int Reserve(THandle File, std::uint64_t Length) {
     return -1;
 }
 
+int LockForWriting(THandle File) {
+    // A lock of the open file itself, not of the process: it lasts exactly
+    // as long as this handle, whatever else the process opens and closes.
+    struct flock Lock {};
+    Lock.l_type = F_WRLCK;
+    Lock.l_whence = SEEK_SET;
+#if defined(F_OFD_SETLK)
+    const int Command = F_OFD_SETLK;
+#else
+    const int Command = F_SETLK;
+#endif
+    if (::fcntl(static_cast<int>(File), Command, &Lock) == 0)
+        return 0;
+    if (errno == EACCES)
+        errno = EAGAIN;
+    return -1;
+}
+
+int Position(THandle File, std::uint64_t* Offset) {
+    const off_t At = ::lseek(static_cast<int>(File), 0, SEEK_CUR);
+    if (At < 0)
+        return -1;
+    *Offset = static_cast<std::uint64_t>(At);
+    return 0;
+}
+
 THandle DuplicateStandardOutput() {
     return ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
 }

@@ -18,6 +18,8 @@ std::ptrdiff_t WriteWithin(fsys::THandle File, const void* Buffer, std::size_t C
                            int Milliseconds);
 int Truncate(fsys::THandle File, std::uint64_t Length);
 int Reserve(fsys::THandle File, std::uint64_t Length);
+int LockForWriting(fsys::THandle File);
+int Position(fsys::THandle File, std::uint64_t* Offset);
 fsys::THandle DuplicateStandardOutput();
 int Close(fsys::THandle File);
 int ListFolder(const std::string& Folder, std::vector<std::string>* Names);

@@ -24,15 +24,24 @@ std::string ProposedTargetName(const std::string& MemberFileName) {
     return MemberFileName + ".TXT";
 }
 
-bool NamedLikeTolmarixFile(const std::string& Name) {
-    const std::string_view Saved = fsys::SavedName(Name);
-    if (Saved.size() < 4)
-        return false;
-    std::string Tail(Saved.substr(Saved.size() - 4));
-    for (char& C : Tail)
+std::optional<MemberFormat> MemberFormatOfName(std::string_view Name) {
+    // The last three characters, ASCII letters raised; shorter names as a whole.
+    std::string Tag(Name.size() < 3 ? Name : Name.substr(Name.size() - 3));
+    for (char& C : Tag)
         if (C >= 'a' && C <= 'z')
             C = static_cast<char>(C - 'a' + 'A');
-    return Tail == ".MGL" || Tail == ".MGB" || Tail == ".BTR";
+    if (Tag == "MGL")
+        return mfMGL;
+    if (Tag == "MGB")
+        return mfMGB;
+    return std::nullopt;
+}
+
+bool NamedLikeTolmarixFile(const std::string& Name) {
+    const std::string_view Saved = fsys::SavedName(Name);
+    // The rate file is always looked for under a name ending in .BTR.
+    return MemberFormatOfName(Saved) ||
+           (Saved.size() >= 4 && SameIgnoringCase(Saved.substr(Saved.size() - 4), ".BTR"));
 }
 
 bool WritesWorkbook(const TExportOptions& Options) {
@@ -43,23 +52,12 @@ void RefuseTolmarixFileBehind(fsys::THandle File) {
     const std::string Final = fsys::FinalName(File);
     if (NamedLikeTolmarixFile(Final))
         throw EInOutError(EINVAL, "Die Ziel-Datei führt zur Datei \"" + Final +
-                                      "\", deren Name auf .MGL, .MGB oder .BTR endet: Tolmarix "
-                                      "und Mitgliederexport hielten eine Textdatei dort für eine "
-                                      "Mitglieder- oder Beitragssatz-Datei; es wurde nichts "
-                                      "geschrieben");
+                                      "\", deren Name auf MGL, MGB oder .BTR endet: eine "
+                                      "Textdatei dort würde als Mitglieder- oder "
+                                      "Beitragssatz-Datei gelesen; es wurde nichts geschrieben");
 }
 
 namespace {
-
-// The last three characters, ASCII letters raised; shorter names as a whole.
-std::string FormatTag(const std::string& SourceFileName) {
-    std::string Tag = SourceFileName.size() < 3 ? SourceFileName
-                                                : SourceFileName.substr(SourceFileName.size() - 3);
-    for (char& C : Tag)
-        if (C >= 'a' && C <= 'z')
-            C = static_cast<char>(C - 'a' + 'A');
-    return Tag;
-}
 
 // Whether a file of that name exists, as FileExists answers, keeping what
 // was seen there so the open can tell whether it is still the same.
@@ -96,11 +94,8 @@ bool SourceExists(const TExportOptions& Options, const TShowMessageBox& ShowMess
 
 std::optional<MemberFormat> SourceFormat(const TExportOptions& Options,
                                          const TShowMessageBox& ShowMessageBox) {
-    const std::string Tag = FormatTag(Options.SourceFileName);
-    if (Tag == "MGL")
-        return mfMGL;
-    if (Tag == "MGB")
-        return mfMGB;
+    if (const std::optional<MemberFormat> Format = MemberFormatOfName(Options.SourceFileName))
+        return Format;
     ShowMessageBox("Die Quelldatei endet weder auf .MGL noch auf .MGB, ist also keine "
                    "gültige Mitgliederdatei!",
                    "Fehler", TMessageBoxStyle::mbError);
@@ -153,9 +148,9 @@ const char* const RateSameBytesRefusal =
     "Freigabeverletzung: Die Ziel-Datei hat denselben Inhalt wie die Beitragssatz-Datei der "
     "Quelldatei und ist womöglich dieselbe Datei";
 const char* const TolmarixNameRefusal =
-    "Die Ziel-Datei endet auf .MGL, .MGB oder .BTR: Tolmarix und Mitgliederexport hielten eine "
-    "Textdatei unter diesem Namen für eine Mitglieder- oder Beitragssatz-Datei; es wurde nichts "
-    "geschrieben";
+    "Die Ziel-Datei endet auf MGL, MGB oder .BTR: eine Textdatei unter diesem Namen würde als "
+    "Mitglieder- oder Beitragssatz-Datei gelesen; es wurde nichts geschrieben";
+const char* const OnlyMembersBeforeText = "im Ziel stehen nur die Mitglieder vor dem Fehler";
 const char* const DanglingLinkRefusal =
     "Die Ziel-Datei ist eine symbolische Verknüpfung, deren Ziel fehlt; es wurde nichts angelegt";
 const char* const LinkLoopRefusal = "Die Ziel-Datei ist eine symbolische Verknüpfung, die über zu "
@@ -479,10 +474,14 @@ bool WriteAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
         }
         Settled = Lines.Write(Source, Target, Report);
     } catch (EInOutError& Error) {
-        // The writer names the target; what else fails here is the reading.
-        if (Error.ErrorCode() != ioCancelled)
-            Error.NameFile(TFileRole::frMember, Options.SourceFileName);
-        throw;
+        // The writer names the target; what else fails here is the reading,
+        // after the lines before it went to the target, which keeps them.
+        if (Error.ErrorCode() == ioCancelled || Error.Role() != TFileRole::frNone)
+            throw;
+        EInOutError Reading(Error.ErrorCode(),
+                            std::string(Error.what()) + "; " + OnlyMembersBeforeText);
+        Reading.NameFile(TFileRole::frMember, Options.SourceFileName);
+        throw Reading;
     }
     Naming(TFileRole::frMember, Options.SourceFileName, [&] { Source.Close(); });
     Target.Close();

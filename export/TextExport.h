@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Checks the options, asking ShowMessageBox where the user must be told or
 // asked, then writes the target. A failed file operation is raised as
@@ -29,9 +30,15 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
 std::optional<MemberFormat> CheckMemberFile(const TExportOptions& Options,
                                             const TShowMessageBox& ShowMessageBox);
 
-// Whether Tolmarix, and the export itself, would take a file of this name
-// for a member file or a rate file (it ends in .MGL, .MGB or .BTR, in any
-// letter case): a text under it would be read as one, so none is written.
+// The format the export reads a member file of this name in: the last three
+// characters, in any letter case, are MGL or MGB, with or without a dot
+// before them.
+std::optional<MemberFormat> MemberFormatOfName(std::string_view Name);
+
+// Whether the export would read a file of this name as a member file (as
+// MemberFormatOfName does) or as a rate file (it ends in .BTR, in any letter
+// case): a text under it would be read as one, so none is written. The one
+// rule for every target, whatever its file system says of it.
 bool NamedLikeTolmarixFile(const std::string& Name);
 
 // Raises EInOutError when File, a target as opened, is a file under one of

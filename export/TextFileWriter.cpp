@@ -31,6 +31,15 @@ void LetFileSizeLimitFailWrites() {
                               "es wurde nichts überschrieben");
 }
 
+const char* const LockedText = "Die Ziel-Datei ist gesperrt: Ein anderer Export oder ein anderes "
+                               "Programm schreibt sie gerade; "
+                               "es wurde nichts geschrieben";
+const char* const WrittenMeanwhileText =
+    "Ein anderes Programm hat die Ziel-Datei während des Exports verändert; sie enthält nicht "
+    "allein den Export";
+const char* const MissingFolderText =
+    "Der Ordner, in dem die Ziel-Datei liegen soll, existiert nicht";
+
 } // namespace
 
 TTextFileWriter::~TTextFileWriter() {
@@ -56,6 +65,8 @@ void TTextFileWriter::Create(const std::string& FileName,
     if (!File.IsOpen()) {
         if ((!Seen && errno == EEXIST) || (Seen && errno == ENOENT))
             RaiseChanged();
+        if (!Seen && (errno == ENOENT || errno == ENOTDIR))
+            throw EInOutError(errno, MissingFolderText);
         if (errno == ENXIO && Seen && Seen->Kind == fsys::TFileKind::Pipe)
             throw EInOutError(ENXIO, "Die Ziel-Datei ist eine Pipe ohne Leser");
         // Where the system locks the files the export reads (Windows), the
@@ -105,13 +116,17 @@ void TTextFileWriter::Adopt(TFileHandle File, const TGuard& Guard, bool Truncate
     fsys::TFileInfo Info;
     if (fsys::FileStatus(File.Handle(), &Info) != 0)
         RaiseLastError();
+    // Held until the target is closed, so that two exports to one file never
+    // both write it: the second is refused before it empties anything.
+    const bool Regular = Info.Kind == fsys::TFileKind::Regular;
+    if (Regular && fsys::LockForWriting(File.Handle()) != 0 && errno == EAGAIN)
+        throw EInOutError(EBUSY, LockedText);
     if (Guard)
         Guard(File.Handle(), Info);
     // An empty file is left alone: on ext4 even a truncation that changes
     // nothing makes the close write the whole new text out at once (the
     // file system's guard for files replaced by truncation), which added
     // about 10 ms, an eighth, to an export of 1,000,000 members.
-    const bool Regular = Info.Kind == fsys::TFileKind::Regular;
     if (Truncate && Regular && Info.Size > 0 && fsys::Truncate(File.Handle(), 0) != 0)
         RaiseLastError();
     FFile = std::move(File);
@@ -125,6 +140,7 @@ void TTextFileWriter::Adopt(TFileHandle File, const TGuard& Guard, bool Truncate
     // Standard output that holds text of its own: where ours began is not
     // known, so a torn line there cannot be cut away.
     FCanCut = Regular && (Truncate || Info.Size == 0);
+    FRegular = Regular;
 }
 
 void TTextFileWriter::MakeRoom(std::size_t Count) {
@@ -252,6 +268,29 @@ void TTextFileWriter::Cancel() {
     throw EInOutError(ioCancelled, CancelledText);
 }
 
+void TTextFileWriter::SettleEnd() {
+    fsys::TFileInfo Info;
+    if (fsys::FileStatus(FFile.Handle(), &Info) != 0)
+        RaiseLastError();
+    // A file that began with our text holds exactly what was written, unless
+    // another writer that takes no lock changed its length meanwhile.
+    if (FCanCut && Info.Size != FWritten)
+        throw EInOutError(EBUSY, WrittenMeanwhileText);
+    if (FCanCut)
+        return;
+    // Standard output opened onto an old file without emptying it (1<>FILE):
+    // its old text behind ours is cut off, as a new file would not have it.
+    std::uint64_t End = 0;
+    if (fsys::Position(FFile.Handle(), &End) != 0)
+        RaiseLastError();
+    if (Info.Size > End && fsys::Truncate(FFile.Handle(), End) != 0) {
+        const int Reason = errno;
+        throw EInOutError(Reason, "Hinter dem Export steht noch alter Inhalt der Ausgabedatei, "
+                                  "der sich nicht abschneiden ließ: " +
+                                      InOutErrorText(Reason));
+    }
+}
+
 bool TTextFileWriter::Discard() noexcept {
     FFailed = true;
     FUsed = 0;
@@ -264,6 +303,8 @@ void TTextFileWriter::Close() {
     FBuffer.clear();
     FBuffer.shrink_to_fit();
     try {
+        if (FRegular)
+            SettleEnd();
         FFile.Close();
     } catch (EInOutError& Error) {
         Error.NameFile(TFileRole::frTarget, FName);

@@ -100,6 +100,8 @@ public:
 
 private:
     void Prepare();
+    // Before the close of a regular file: what lies behind the export in it.
+    void SettleEnd();
     void Adopt(TFileHandle File, const TGuard& Guard, bool Truncate);
     void MakeRoom(std::size_t Count);
     // Writes the first Size bytes of the buffer and drops them from it.
@@ -126,4 +128,5 @@ private:
     std::uint64_t FWholeLines = 0;
     // A regular file whose text began at byte 0 can be cut back.
     bool FCanCut = false;
+    bool FRegular = false;
 };

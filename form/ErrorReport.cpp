@@ -23,6 +23,25 @@ TErrorReport ErrorReportFor(const std::string& What, const std::string& ProgramP
     return {WithFullStop(What), ProgramTitle(ProgramPath)};
 }
 
+std::string NamingTheFile(const EInOutError& Error, bool ToStandardOutput) {
+    const std::string Text = Error.what();
+    const std::string Quoted = "\"" + Error.FileName() + "\": ";
+    switch (Error.Role()) {
+    case TFileRole::frMember:
+        return "Mitgliederdatei " + Quoted + Text;
+    case TFileRole::frRate:
+        return "Beitragssatzdatei " + Quoted + Text;
+    case TFileRole::frTarget:
+        if (!ToStandardOutput)
+            return "Zieldatei " + Quoted + Text;
+        return Text.find("Standardausgabe") == std::string::npos ? "Standardausgabe: " + Text
+                                                                 : Text;
+    case TFileRole::frNone:
+        break;
+    }
+    return Text;
+}
+
 std::string FailureText(const std::exception& Failure) {
     if (dynamic_cast<const std::bad_alloc*>(&Failure))
         return "Nicht genug Arbeitsspeicher";

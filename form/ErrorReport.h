@@ -2,6 +2,7 @@
 // raised out of an export becomes a text and a caption of its own.
 #pragma once
 
+#include "InOutError.h"
 #include "MessageBox.h"
 
 #include <exception>
@@ -25,6 +26,11 @@ struct TErrorReport {
 // What the report of a failure with the text What shows, for the program
 // started as ProgramPath.
 TErrorReport ErrorReportFor(const std::string& What, const std::string& ProgramPath);
+
+// A file failure's text, led by the file it concerns, so that the member
+// file, the rate file and the target are told apart. Standard output has no
+// name; an empty target name is a name of its own.
+std::string NamingTheFile(const EInOutError& Error, bool ToStandardOutput);
 
 // What the report says of a failure: its own text, but the German one where
 // the library's own would be English (memory that ran out).

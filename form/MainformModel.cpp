@@ -107,6 +107,11 @@ TWindowAfter TMainformModel::Click(TControlId Button) {
         default:
             return TWindowAfter::waStaysOpen;
         }
+    } catch (const EInOutError& Failure) {
+        // The window has no standard output: every target has its name.
+        const TErrorReport Report = ErrorReportFor(NamingTheFile(Failure, false), FProgramPath);
+        FShowMessageBox(Report.Text, Report.Caption, TMessageBoxStyle::mbError);
+        return TWindowAfter::waStaysOpen;
     } catch (const std::exception& Failure) {
         ShowErrorReport(Failure, FProgramPath, FShowMessageBox);
         return TWindowAfter::waStaysOpen;

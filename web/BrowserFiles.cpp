@@ -276,6 +276,19 @@ int Reserve(THandle, std::uint64_t) {
     return Fail(ENOTSUP);
 }
 
+// The page's target is its own: no other writer reaches it.
+int LockForWriting(THandle) {
+    return 0;
+}
+
+int Position(THandle File, std::uint64_t* Offset) {
+    TOpenFile* Open = Lookup(File);
+    if (!Open)
+        return Fail(EBADF);
+    *Offset = Open->Chosen ? Open->Position : Open->TargetSize;
+    return 0;
+}
+
 THandle DuplicateStandardOutput() {
     return Fail(EBADF);
 }

@@ -456,7 +456,7 @@ TEST_F(CliTest, InOutFailuresEndWithStatusTwo) {
     const TCase Cases[] = {
         {{"kaputt.MGL", "neu.TXT"},
          "Mitgliederdatei \"kaputt.MGL\": Lesen über das Dateiende "
-         "hinaus.\n"},
+         "hinaus; im Ziel stehen nur die Mitglieder vor dem Fehler.\n"},
         {{"-y", "M.MGL", "./M.MGL"},
          "Zieldatei \"./M.MGL\": Freigabeverletzung: Die Ziel-Datei ist "
          "die geöffnete Quelldatei.\n"},
@@ -749,11 +749,12 @@ TEST_F(CliTest, ControlCharactersInNamesAreEscaped) {
     const TCase Cases[] = {
         {{"kaputt\n.MGL", "neu.TXT"},
          2,
-         Prefix + "Mitgliederdatei \"kaputt\\n.MGL\": Lesen über das Dateiende hinaus.\n"},
+         Prefix + "Mitgliederdatei \"kaputt\\n.MGL\": Lesen über das Dateiende hinaus; im Ziel "
+                  "stehen nur die Mitglieder vor dem Fehler.\n"},
         {{"a\tb\x1B[0m\x7F.MGL", "neu.TXT"},
          2,
          Prefix + "Mitgliederdatei \"a\\tb\\033[0m\\177.MGL\": Lesen über das Dateiende "
-                  "hinaus.\n"},
+                  "hinaus; im Ziel stehen nur die Mitglieder vor dem Fehler.\n"},
         {{"M.MGL", "ordner\r.TXT"},
          2,
          Prefix + "Zieldatei \"ordner\\r.TXT\": Der Name bezeichnet einen Ordner, keine Datei.\n"},
@@ -932,7 +933,7 @@ TEST_F(CliTest, HelpIsNotAppendedToAMemberOrRateFile) {
             close(Out);
             EXPECT_EQ(R.Exit, 2);
             EXPECT_EQ(ReadBytes(Dir / Into), Before);
-            EXPECT_NE(R.Err.find("deren Name auf .MGL, .MGB oder .BTR endet"), std::string::npos)
+            EXPECT_NE(R.Err.find("deren Name auf MGL, MGB oder .BTR endet"), std::string::npos)
                 << R.Err;
         }
 }

@@ -81,6 +81,14 @@ int Reserve(THandle File, std::uint64_t Length) {
     return posixfiles::Reserve(File, Length);
 }
 
+int LockForWriting(THandle File) {
+    return posixfiles::LockForWriting(File);
+}
+
+int Position(THandle File, std::uint64_t* Offset) {
+    return posixfiles::Position(File, Offset);
+}
+
 THandle DuplicateStandardOutput() {
     if (faults::ShouldFail(TOperation::Duplicate, "<stdout>"))
         return NoHandle;

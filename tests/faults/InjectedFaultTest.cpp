@@ -41,6 +41,11 @@ struct TFaultCase {
     TAfter After;
 };
 
+// A member file that fails while its lines are written says what the target
+// holds.
+constexpr const char* ReadFailureMidway =
+    "Ein-/Ausgabefehler des Datenträgers; im Ziel stehen nur die Mitglieder vor dem Fehler";
+
 // Call numbers fit the fixture: the member file takes four reads (three
 // blocks and the one that finds its end) and the target three writes.
 const TFaultCase Cases[] = {
@@ -52,12 +57,9 @@ const TFaultCase Cases[] = {
     {TFile::Member, TOperation::Open, 1, EMFILE, "Zu viele offene Dateien", TAfter::Absent},
     {TFile::Member, TOperation::FileStatus, 1, EIO, "Ein-/Ausgabefehler des Datenträgers",
      TAfter::Absent},
-    {TFile::Member, TOperation::Read, 1, EIO, "Ein-/Ausgabefehler des Datenträgers",
-     TAfter::LinesRead},
-    {TFile::Member, TOperation::Read, 2, EIO, "Ein-/Ausgabefehler des Datenträgers",
-     TAfter::LinesRead},
-    {TFile::Member, TOperation::Read, 3, EIO, "Ein-/Ausgabefehler des Datenträgers",
-     TAfter::LinesRead},
+    {TFile::Member, TOperation::Read, 1, EIO, ReadFailureMidway, TAfter::LinesRead},
+    {TFile::Member, TOperation::Read, 2, EIO, ReadFailureMidway, TAfter::LinesRead},
+    {TFile::Member, TOperation::Read, 3, EIO, ReadFailureMidway, TAfter::LinesRead},
     {TFile::Member, TOperation::Read, 4, EIO, "Ein-/Ausgabefehler des Datenträgers",
      TAfter::LinesRead},
     {TFile::Member, TOperation::Read, 2, EINTR, "", TAfter::Completed},

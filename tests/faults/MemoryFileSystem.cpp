@@ -254,6 +254,19 @@ int Reserve(THandle File, std::uint64_t) {
     return errno = ENOTSUP, -1;
 }
 
+// One process and no other writer.
+int LockForWriting(THandle) {
+    return 0;
+}
+
+int Position(THandle File, std::uint64_t* Offset) {
+    TOpenFile* Open = OpenFileOf(File);
+    if (!Open)
+        return errno = EBADF, -1;
+    *Offset = Open->Position;
+    return 0;
+}
+
 THandle DuplicateStandardOutput() {
     if (faults::ShouldFail(TOperation::Duplicate, "<stdout>"))
         return NoHandle;

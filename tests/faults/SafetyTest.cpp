@@ -248,9 +248,8 @@ TEST_F(Safety, TargetLeadingToAnotherTolmarixFileIsRefused) {
         const std::string Link = Folder / (Victim == Other ? "liste.txt" : "saetze.txt");
         const std::string Expected =
             "Die Ziel-Datei führt zur Datei \"" + fs::canonical(Victim).string() +
-            "\", deren Name auf .MGL, .MGB oder .BTR endet: Tolmarix und Mitgliederexport "
-            "hielten eine Textdatei dort für eine Mitglieder- oder Beitragssatz-Datei; es wurde "
-            "nichts geschrieben";
+            "\", deren Name auf MGL, MGB oder .BTR endet: eine Textdatei dort würde als "
+            "Mitglieder- oder Beitragssatz-Datei gelesen; es wurde nichts geschrieben";
         const TBytes Before = ReadBytes(Victim);
         TFailure Failure = FailureOf(AllOptions(Mgb, Link), Log.AnswerYes());
         EXPECT_EQ(Failure.Code, EINVAL) << Link;

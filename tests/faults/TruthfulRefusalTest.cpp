@@ -46,9 +46,8 @@ const std::string DanglingText =
 const std::string LoopText = "Die Ziel-Datei ist eine symbolische Verknüpfung, die über zu viele "
                              "Ebenen oder im Kreis führt; es wurde nichts angelegt";
 const std::string MemberNameText =
-    "Die Ziel-Datei endet auf .MGL, .MGB oder .BTR: Tolmarix und Mitgliederexport hielten eine "
-    "Textdatei unter diesem Namen für eine Mitglieder- oder Beitragssatz-Datei; es wurde nichts "
-    "geschrieben";
+    "Die Ziel-Datei endet auf MGL, MGB oder .BTR: eine Textdatei unter diesem Namen würde als "
+    "Mitglieder- oder Beitragssatz-Datei gelesen; es wurde nichts geschrieben";
 
 class TruthfulRefusal : public testing::Test {
 protected:
@@ -124,7 +123,10 @@ TEST_F(TruthfulRefusal, TargetNamedLikeAMemberOrRateFile) {
         {Other, true}, // there already: asked about, then refused all the same
         {Folder / "anders/NEU.MGB.TXT", false},
         {Folder / "anders/NEU.MGBX", false},
-        {Folder / "anders/NEUMGB", false},
+        // Read as a member file too: no dot is needed before MGL or MGB.
+        {Folder / "anders/NEUMGB", true},
+        {Folder / "anders/neu_mgl", true},
+        {Folder / "anders/NEU_BTR", false},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Target);

@@ -327,7 +327,9 @@ TEST_F(MainformModel, StopsAndFailuresKeepEveryField) {
          "fehlt/ziel.txt",
          false,
          "|",
-         {"Datei nicht gefunden.", "mitgliederexport", TMessageBoxStyle::mbError}},
+         {"Zieldatei \"{Ziel}\": Der Ordner, in dem die Ziel-Datei liegen soll, existiert "
+          "nicht.",
+          "mitgliederexport", TMessageBoxStyle::mbError}},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Label);
@@ -342,13 +344,36 @@ TEST_F(MainformModel, StopsAndFailuresKeepEveryField) {
         Enter(Entered);
         Log.Calls.clear();
         EXPECT_EQ(Form->Click(TControlId::ciBitBtn1), TWindowAfter::waStaysOpen);
-        EXPECT_EQ(Log.Calls, std::vector<TMessage>{C.Message});
+        // The error report names the target as it was entered.
+        TMessage Expected = C.Message;
+        if (const auto At = Expected.Text.find("{Ziel}"); At != std::string::npos)
+            Expected.Text.replace(At, 6, Here / C.Target);
+        EXPECT_EQ(Log.Calls, std::vector<TMessage>{Expected});
         EXPECT_EQ(Fields(), Entered);
         EXPECT_EQ(fs::exists(Here / C.Target), C.TargetExists);
         if (C.TargetExists) {
             EXPECT_EQ(ReadBytes(Here / C.Target), "alt\r\n");
         }
     }
+}
+
+// A member file that fails in the middle of the export (a stick pulled, a
+// record cut short): the report names the file and says what the target
+// kept, as the command line does.
+TEST_F(MainformModel, FailureMidwayNamesTheFileAndWhatTheTargetHolds) {
+    TTempDir Here;
+    const mgxtest::TMember Member{"Meier", "Anna", "", "", "", "", "", 0, 0};
+    WriteBytes(Here / "M.MGL",
+               mgxtest::MglRecord(Member) + mgxtest::MglRecord(Member).substr(0, 100));
+    Enter({Here / "M.MGL", Here / "ziel.txt", ";", false, false, false, false});
+    Log.Calls.clear();
+    EXPECT_EQ(Form->Click(TControlId::ciBitBtn1), TWindowAfter::waStaysOpen);
+    EXPECT_EQ(Log.Calls, (std::vector<TMessage>{
+                             {"Mitgliederdatei \"" + Here / "M.MGL" +
+                                  "\": Lesen über das Dateiende hinaus; im Ziel stehen nur die "
+                                  "Mitglieder vor dem Fehler.",
+                              "mitgliederexport", TMessageBoxStyle::mbError}}));
+    EXPECT_EQ(ReadBytes(Here / "ziel.txt"), "Meier;Anna;;;;;\r\n");
 }
 
 // A failure raised out of any handler becomes the application's error report:

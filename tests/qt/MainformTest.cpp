@@ -678,7 +678,9 @@ private slots:
         const TFields Entered = Fields();
         QTest::mouseClick(&Form->BitBtn1, Qt::LeftButton);
         QCOMPARE(FLog.Calls.size(), std::size_t(1));
-        QCOMPARE(FLog.Calls[0].Text, std::string("Datei nicht gefunden."));
+        QCOMPARE(FLog.Calls[0].Text,
+                 "Zieldatei \"" + InFolder("fehlt/ziel.txt").toStdString() +
+                     "\": Der Ordner, in dem die Ziel-Datei liegen soll, existiert nicht.");
         QCOMPARE(FLog.Calls[0].Caption, std::string("mgx-qt-test"));
         QVERIFY(FLog.Calls[0].Style == TMessageBoxStyle::mbError);
         QVERIFY(Form->isVisible());

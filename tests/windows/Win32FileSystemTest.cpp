@@ -327,9 +327,9 @@ TEST_F(Win32Test, StandardOutputOntoAnotherMemberFileIsRefused) {
     CloseHandle(File);
     EXPECT_TRUE(Final.ends_with("\\VEREIN2.MGL") && Final[1] == ':') << Final;
     EXPECT_EQ(Refusal, "Die Ziel-Datei führt zur Datei \"" + Final +
-                           "\", deren Name auf .MGL, .MGB oder .BTR endet: Tolmarix und "
-                           "Mitgliederexport hielten eine Textdatei dort für eine Mitglieder- oder "
-                           "Beitragssatz-Datei; es wurde nichts geschrieben");
+                           "\", deren Name auf MGL, MGB oder .BTR endet: eine Textdatei dort "
+                           "würde als Mitglieder- oder Beitragssatz-Datei gelesen; es wurde nichts "
+                           "geschrieben");
     EXPECT_EQ(ReadBytes(Dir / "VEREIN2.MGL"), Other);
 }
 
