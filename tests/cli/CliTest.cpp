@@ -1651,7 +1651,10 @@ TEST_F(CliSummaryTest, ChecksFailuresAndUsage) {
     const TRun Export = Run({"C.MGB", "-"});
     const TRun Summary = Run({"--summary", "C.MGB"});
     EXPECT_EQ(Export.Exit, Summary.Exit);
-    EXPECT_EQ(Export.Err, Summary.Err);
+    // The export adds only what its target kept.
+    ASSERT_TRUE(Summary.Err.ends_with(".\n")) << Summary.Err;
+    EXPECT_EQ(Export.Err, Summary.Err.substr(0, Summary.Err.size() - 2) +
+                              "; im Ziel stehen nur die Mitglieder vor dem Fehler.\n");
 }
 
 // --unpaid writes the lines of the whole export whose paid column is empty,

@@ -254,7 +254,10 @@ TEST(Summary, CutFileFailsAsTheExport) {
         ASSERT_TRUE(SummaryFailure);
         EXPECT_EQ(SummaryFailure->ErrorCode(), ioReadBeyondEnd);
         EXPECT_EQ(SummaryFailure->ErrorCode(), ExportFailure->ErrorCode());
-        EXPECT_STREQ(SummaryFailure->what(), ExportFailure->what());
+        // The export adds only what its target kept.
+        EXPECT_EQ(std::string(SummaryFailure->what()) +
+                      "; im Ziel stehen nur die Mitglieder vor dem Fehler",
+                  ExportFailure->what());
         EXPECT_EQ(SummaryFailure->Role(), TFileRole::frMember);
         EXPECT_EQ(SummaryFailure->FileName(), Name);
     }
