@@ -46,6 +46,9 @@ std::string FormatRateAmount(std::uint16_t Betrag) {
 
 namespace {
 
+// A rate file whose bytes changed between two reads.
+constexpr int ioRateFileChanged = -1;
+
 void FallbackFill() {
     RateTable.fill(FallbackRateEntry());
 }
@@ -91,8 +94,42 @@ std::optional<std::string> FindIgnoringCase(const std::string& FileName) {
     return Found;
 }
 
+using TRateBytes = std::array<unsigned char, RateTableSize>;
+
+// Reads the first RateTableSize bytes once more, from the file's start.
+int ReadAgain(fsys::THandle File, TRateBytes& Bytes) {
+    std::size_t Got = 0;
+    while (Got < Bytes.size()) {
+        const std::ptrdiff_t Count =
+            fsys::ReadAt(File, Bytes.data() + Got, Bytes.size() - Got, Got);
+        if (Count < 0 && errno == EINTR)
+            continue;
+        if (Count < 0)
+            return errno;
+        if (Count == 0)
+            return ioReadBeyondEnd;
+        Got += static_cast<std::size_t>(Count);
+    }
+    return 0;
+}
+
+// Another program may rewrite the file in place while it is read: the table
+// is taken only when a second read finds the same bytes. A file that keeps
+// changing is given up after a few reads.
+int ReadUntilSettled(fsys::THandle File, TRateBytes& Bytes) {
+    TRateBytes Again{};
+    for (int Tries = 0; Tries < 5; ++Tries) {
+        if (const int Status = ReadAgain(File, Again); Status != 0)
+            return Status;
+        if (Again == Bytes)
+            return 0;
+        Bytes = Again;
+    }
+    return ioRateFileChanged;
+}
+
 // Reads the first RateTableSize bytes, or reports why not as an error code.
-int ReadRateFile(const std::string& FileName, std::array<unsigned char, RateTableSize>& Bytes) {
+int ReadRateFile(const std::string& FileName, TRateBytes& Bytes) {
     int Status = 0;
     TFileHandle File(fsys::Open(FileName, fsys::TOpenMode::omRead));
     if (!File.IsOpen())
@@ -113,6 +150,8 @@ int ReadRateFile(const std::string& FileName, std::array<unsigned char, RateTabl
         }
         Got += static_cast<std::size_t>(Count);
     }
+    if (Status == 0)
+        Status = ReadUntilSettled(File.Handle(), Bytes);
     // The close runs whatever happened before, so the rate file is never left
     // open; its failure counts like any other.
     if (fsys::Close(File.Release()) != 0 && Status == 0)
@@ -142,10 +181,13 @@ void LoadRateFile(const std::string& FileName, const TShowMessageBox& ShowMessag
         FallbackFill();
         return;
     }
-    std::array<unsigned char, RateTableSize> Bytes{};
-    if (ReadRateFile(FileName, Bytes) != 0) {
-        ShowMessageBox("Die Beitragssätze ließen sich nicht einlesen!", "Fehler",
-                       TMessageBoxStyle::mbError);
+    TRateBytes Bytes{};
+    if (const int Status = ReadRateFile(FileName, Bytes); Status != 0) {
+        ShowMessageBox(Status == ioRateFileChanged
+                           ? "Die Beitragssatz-Datei wurde beim Einlesen verändert; die "
+                             "Beitragssätze ließen sich nicht einlesen!"
+                           : "Die Beitragssätze ließen sich nicht einlesen!",
+                       "Fehler", TMessageBoxStyle::mbError);
         FallbackFill();
         return;
     }

@@ -7,7 +7,9 @@
 // functions, and the export has no way to hand a plan down to them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -54,6 +56,31 @@ public:
     // successfully while the fault was armed.
     std::uint64_t BytesRead() const;
     std::uint64_t BytesWritten() const;
+};
+
+// Another program that rewrites a file in place while the export reads it:
+// each of the first Times reads of a file whose name ends in FileSuffix
+// takes at most PartBytes, and Rewrite runs right after it, before the next.
+class TRewriteWhileRead {
+public:
+    TRewriteWhileRead(std::string FileSuffix, std::size_t PartBytes, int Times,
+                      std::function<void()> Rewrite);
+    TRewriteWhileRead(const TRewriteWhileRead&) = delete;
+    TRewriteWhileRead& operator=(const TRewriteWhileRead&) = delete;
+    ~TRewriteWhileRead();
+    int Fired() const { return FFired; }
+
+    // For the stand-in file services: how much a read of Count bytes of the
+    // file Name may take, and the rewrite after it.
+    static std::size_t ReadLimit(std::string_view Name, std::size_t Count);
+    static void AfterRead(std::string_view Name);
+
+private:
+    std::string FSuffix;
+    std::size_t FPartBytes;
+    int FTimes;
+    std::function<void()> FRewrite;
+    int FFired = 0;
 };
 
 } // namespace faults

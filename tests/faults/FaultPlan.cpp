@@ -1,5 +1,6 @@
 #include "FaultPlan.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <list>
 #include <map>
@@ -135,6 +136,38 @@ std::uint64_t TInjectedFault::BytesRead() const {
 }
 std::uint64_t TInjectedFault::BytesWritten() const {
     return ArmedBy(this).BytesWritten;
+}
+
+namespace {
+TRewriteWhileRead* ArmedRewrite = nullptr;
+} // namespace
+
+TRewriteWhileRead::TRewriteWhileRead(std::string FileSuffix, std::size_t PartBytes, int Times,
+                                     std::function<void()> Rewrite)
+    : FSuffix(std::move(FileSuffix)), FPartBytes(PartBytes), FTimes(Times),
+      FRewrite(std::move(Rewrite)) {
+    if (ArmedRewrite)
+        throw std::logic_error("a rewrite is armed already");
+    ArmedRewrite = this;
+}
+
+TRewriteWhileRead::~TRewriteWhileRead() {
+    ArmedRewrite = nullptr;
+}
+
+std::size_t TRewriteWhileRead::ReadLimit(std::string_view Name, std::size_t Count) {
+    if (!ArmedRewrite || ArmedRewrite->FFired >= ArmedRewrite->FTimes ||
+        !EndsWith(Name, ArmedRewrite->FSuffix))
+        return Count;
+    return std::min(Count, ArmedRewrite->FPartBytes);
+}
+
+void TRewriteWhileRead::AfterRead(std::string_view Name) {
+    if (!ArmedRewrite || ArmedRewrite->FFired >= ArmedRewrite->FTimes ||
+        !EndsWith(Name, ArmedRewrite->FSuffix))
+        return;
+    ++ArmedRewrite->FFired;
+    ArmedRewrite->FRewrite();
 }
 
 } // namespace faults

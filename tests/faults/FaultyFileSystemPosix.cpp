@@ -37,16 +37,22 @@ std::ptrdiff_t Read(THandle File, void* Buffer, std::size_t Count) {
     const std::string Name = faults::NameOf(File);
     if (faults::ShouldFail(TOperation::Read, Name))
         return -1;
-    const std::ptrdiff_t Done = posixfiles::Read(File, Buffer, Count);
+    const std::ptrdiff_t Done =
+        posixfiles::Read(File, Buffer, faults::TRewriteWhileRead::ReadLimit(Name, Count));
     if (Done > 0)
         faults::CountRead(Name, static_cast<std::uint64_t>(Done));
+    faults::TRewriteWhileRead::AfterRead(Name);
     return Done;
 }
 
 std::ptrdiff_t ReadAt(THandle File, void* Buffer, std::size_t Count, std::uint64_t Offset) {
-    if (faults::ShouldFail(TOperation::Read, faults::NameOf(File)))
+    const std::string Name = faults::NameOf(File);
+    if (faults::ShouldFail(TOperation::Read, Name))
         return -1;
-    return posixfiles::ReadAt(File, Buffer, Count, Offset);
+    const std::ptrdiff_t Done =
+        posixfiles::ReadAt(File, Buffer, faults::TRewriteWhileRead::ReadLimit(Name, Count), Offset);
+    faults::TRewriteWhileRead::AfterRead(Name);
+    return Done;
 }
 
 std::ptrdiff_t Write(THandle File, const void* Buffer, std::size_t Count) {

@@ -2,10 +2,13 @@
 // that refuses new files, a target that is really the member file, and
 // member files that are no regular readable file.
 #include "FaultFixtures.h"
+#include "FaultInjection.h"
 
 #include "InOutError.h"
+#include "RateTable.h"
 #include "TextExport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -201,6 +204,77 @@ TEST_F(RealFault, UnreadableRateFileGivesTheMessageAndTheFallback) {
     ASSERT_EQ(Lines.size(), Members + 1u);
     for (std::size_t I = 1; I < Lines.size(); ++I)
         EXPECT_NE(Lines[I].find(";Lesefehler!;0,00;"), std::string::npos) << Lines[I];
+}
+
+// A rate file that another program rewrites in place while it is read: the
+// table is one whole table, never a mixture, or the message says why not.
+TEST(RateFileRewritten, WhileReadGivesOneWholeTableOrTheMessage) {
+    // Every entry differs between the two, so a mixture shows in any place.
+    const auto RatesCalled = [](const std::string& Label, std::uint16_t Base) {
+        std::vector<mgxtest::TRate> Rates;
+        for (std::size_t I = 0; I < RateCount; ++I)
+            Rates.push_back({static_cast<std::uint16_t>(Base + I), Label + std::to_string(I)});
+        return mgxtest::RateFileBytes(Rates);
+    };
+    const std::string Old = RatesCalled("Alt", 100);
+    const struct {
+        const char* Label;
+        int Times; // rewrites, one after each read
+        bool Settles;
+    } Cases[] = {
+        {"once, in the middle of the first read", 1, true},
+        {"again after the read that compares", 2, true},
+        {"after every read", 100, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Label);
+        mgxtest::TTempDir Dir;
+        const std::string Name = Dir / "S.BTR";
+        mgxtest::WriteBytes(Name, Old);
+        // Each rewrite brings a table of its own.
+        std::vector<std::string> Versions = {Old};
+        TRewriteWhileRead Writer("S.BTR", RateTableSize / 2, C.Times, [&] {
+            Versions.push_back(
+                RatesCalled("Neu", static_cast<std::uint16_t>(900 + 30 * Versions.size())));
+            // In place, as a program that saves into the same file does.
+            const int Fd = open(Name.c_str(), O_WRONLY);
+            ASSERT_GE(Fd, 0);
+            const std::string& Bytes = Versions.back();
+            ASSERT_EQ(pwrite(Fd, Bytes.data(), Bytes.size(), 0), ssize_t(Bytes.size()));
+            close(Fd);
+        });
+        TMessageLog Log;
+        LoadRateFile(Name, Log.Box());
+        ASSERT_GE(Writer.Fired(), 1);
+        const auto Table = [](const std::string& Bytes) {
+            TRateTable Rates;
+            for (std::size_t I = 0; I < Rates.size(); ++I)
+                Rates[I].Decode(reinterpret_cast<const unsigned char*>(Bytes.data()) +
+                                I * TRateEntry::Size);
+            return Rates;
+        };
+        const auto Same = [](const TRateTable& A, const TRateTable& B) {
+            for (std::size_t I = 0; I < A.size(); ++I)
+                if (A[I].Betrag != B[I].Betrag ||
+                    A[I].Bezeichnung.Text() != B[I].Bezeichnung.Text())
+                    return false;
+            return true;
+        };
+        const bool Whole = std::any_of(Versions.begin(), Versions.end(),
+                                       [&](const auto& V) { return Same(RateTable, Table(V)); });
+        if (C.Settles) {
+            EXPECT_TRUE(Whole) << RateTable[0].Betrag << " " << RateTable[20].Betrag;
+            EXPECT_TRUE(Log.Calls.empty());
+        } else {
+            TRateTable Fallback;
+            Fallback.fill(FallbackRateEntry());
+            EXPECT_TRUE(Same(RateTable, Fallback));
+            EXPECT_EQ(Log.Calls, (std::vector<TMessage>{
+                                     {"Die Beitragssatz-Datei wurde beim Einlesen verändert; die "
+                                      "Beitragssätze ließen sich nicht einlesen!",
+                                      "Fehler", TMessageBoxStyle::mbError}}));
+        }
+    }
 }
 
 } // namespace
