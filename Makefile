@@ -1,5 +1,5 @@
 # The two commands of the README: `make run` and `make test`; `make deb`
-# builds the Debian packages into dist/.
+# builds the Debian packages into dist/, `make release` every download.
 BUILD        ?= build
 SAN_BUILD    ?= build-sanitize
 WIN_BUILD    ?= build-windows
@@ -13,7 +13,7 @@ TEST_TIMEOUT ?= 600
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMGX_WITH_WINDOW=ON -DMGX_SANITIZE=OFF
 
 .PHONY: all deps deps-run deps-deb deps-web web test-web screenshot-web configure build build-run run test test-unit test-sanitize test-deb \
-        deb windows test-windows fuzz bench screenshot clean
+        deb windows test-windows fuzz bench screenshot clean release test-release deps-release deps-release-test
 
 all: build
 
@@ -26,6 +26,8 @@ deps-deb:
 	@scripts/install-deps deb
 deps-web:
 	@scripts/install-deps web
+deps-release:
+	@scripts/install-deps release
 
 # The programs alone: `make run` needs neither the test libraries nor the
 # test programs.
@@ -96,6 +98,19 @@ deb: deps-deb
 test-deb: deps-deb
 	@tests/packaging/check-debs
 
+# The release: the Windows zip, the page, both Debian packages, SHA256SUMS
+# and the download page index.html, alone in dist/ (scripts/make-release).
+release: deps-release
+	@JOBS=$(JOBS) scripts/make-release
+
+# Two releases from two clones, built side by side in other folders, time
+# zones, locales and umasks, must be the same bytes; then the files, their
+# checksums and the download page in Chromium (tests/release). CI runs it.
+deps-release-test:
+	@scripts/install-deps release release-test
+test-release: deps-release-test tests/web/node_modules/.package-lock.json
+	@JOBS=$(JOBS) tests/release/check-reproducible
+
 fuzz: deps
 	@tests/fuzz/run-fuzzers $(FUZZ_SECONDS)
 
@@ -114,4 +129,4 @@ screenshot-web: web tests/web/node_modules/.package-lock.json
 	cd tests/web && MGX_PAGE=$(abspath dist/mitgliederexport.html) node screenshot.js $(abspath docs/web.png)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(WIN_BUILD) $(WEB_BUILD) build-fuzz build-deb dist
+	rm -rf $(BUILD) $(SAN_BUILD) $(WIN_BUILD) $(WEB_BUILD) build-fuzz build-deb build-release dist

@@ -3,14 +3,14 @@
 Worker's script (the WebAssembly module, which holds the .wasm as base64,
 followed by worker.js) inline, so that the one file needs nothing else.
 
-    build-page.py MODULE.js OUT.html
+    build-page.py MODULE.js OUT.html VERSION
 """
 import base64
 import pathlib
 import sys
 
 here = pathlib.Path(__file__).resolve().parent
-module_path, out_path = sys.argv[1], pathlib.Path(sys.argv[2])
+module_path, out_path, version = sys.argv[1], pathlib.Path(sys.argv[2]), sys.argv[3]
 
 
 def inline_script(text, what):
@@ -33,6 +33,7 @@ icon = "data:image/svg+xml;base64," + base64.b64encode((here / "icon.svg").read_
 html = (here / "page.html").read_text(encoding="utf-8")
 for marker, value in (
     ("@ICON@", icon),
+    ("@VERSION@", version),
     ("@STYLE@", (here / "page.css").read_text(encoding="utf-8")),
     ("@WORKER@", inline_script(worker, "the Worker's script")),
     ("@PAGE@", inline_script((here / "page.js").read_text(encoding="utf-8"), "page.js")),

@@ -16,11 +16,8 @@ file(GLOB_RECURSE members RELATIVE ${parent} ${STAGE}/*)
 list(SORT members)
 get_filename_component(zip_folder ${ZIP} DIRECTORY)
 file(MAKE_DIRECTORY ${zip_folder})
-file(REMOVE ${ZIP})
-# A fixed time stamp: the same sources give the same zip.
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${ZIP} --format=zip "--mtime=2024-01-01 00:00:00 UTC"
-                        ${members}
-                WORKING_DIRECTORY ${parent} RESULT_VARIABLE failed)
+execute_process(COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/pack-zip.py ${ZIP} ${parent} ${members}
+                RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "Zip-Archiv ${ZIP} nicht geschrieben")
 endif()

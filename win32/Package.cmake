@@ -17,7 +17,7 @@ add_custom_command(OUTPUT ${zip}
           "-DEXAMPLES=${examples}" -DGUIDE=${CMAKE_SOURCE_DIR}/win32/LIESMICH.txt.in
           -DPROJECT_VERSION=${PROJECT_VERSION} -P ${CMAKE_SOURCE_DIR}/win32/PackZip.cmake
   DEPENDS ${programs} ${examples} ${CMAKE_SOURCE_DIR}/win32/LIESMICH.txt.in
-          ${CMAKE_SOURCE_DIR}/win32/PackZip.cmake
+          ${CMAKE_SOURCE_DIR}/win32/PackZip.cmake ${CMAKE_SOURCE_DIR}/win32/pack-zip.py
   COMMENT "Zip-Archiv für Windows packen"
   VERBATIM)
 add_custom_target(mgx_zip DEPENDS ${zip})
