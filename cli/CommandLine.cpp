@@ -3,6 +3,7 @@
 #include "OptionTable.h"
 #include "Separator.h"
 #include "TextExport.h"
+#include "Utf8.h"
 #include "Workbook.h"
 
 #include <getopt.h>
@@ -23,7 +24,7 @@ std::vector<option> LongOptions() {
     return Long;
 }
 
-// ":s:Hbapy": the letters, each taking a value followed by a colon.
+// ":s:Hbapyq": the letters, each taking a value followed by a colon.
 std::string ShortOptions() {
     std::string Short = ":";
     for (const TOptionDef& Option : OptionTable())
@@ -123,6 +124,9 @@ bool TakeOption(int Opt, char* argv[], TCommandLine& Line) {
     case TOptionId::oiOverwrite:
         Line.Overwrite = true;
         return true;
+    case TOptionId::oiQuiet:
+        Line.Quiet = true;
+        return true;
     case TOptionId::oiCsv:
         Options.Csv = true;
         return true;
@@ -165,11 +169,28 @@ bool TakeOption(int Opt, char* argv[], TCommandLine& Line) {
     return false;
 }
 
+// Typed with each byte that is no UTF-8 as the replacement character, so
+// that a message quoting it stays text.
+std::string Readable(std::string_view Typed) {
+    std::string Shown;
+    for (std::size_t At = 0; At < Typed.size();) {
+        const TUtf8Sequence Sequence = DecodeUtf8(Typed.substr(At));
+        Shown += Sequence.CodePoint ? std::string(Typed.substr(At, Sequence.Length)) : "\uFFFD";
+        At += Sequence.Length;
+    }
+    return Shown;
+}
+
 // Options that each make sense but not together; empty when none.
 std::string BadCombination(const TExportOptions& Options) {
     // A Windows-1252 file has no byte order mark; Excel reads it by its code page.
     if (Options.ByteOrderMark && Options.Encoding != TTextEncoding::teUtf8)
         return "--bom gibt es nur mit --encoding utf-8.";
+    // A script's author learns at once, before any file is looked at; the
+    // window and the export refuse it as a check.
+    if (SeparatorHasSeveralCharacters(Options.Separator))
+        return "Als Trennzeichen ist nur ein einziges Zeichen möglich, nicht \"" +
+               Readable(Options.Separator) + "\".";
     // Every reader would split each member wrongly; the window cannot take
     // such a separator at all.
     return SeparatorBreaksLines(Options.Separator, Options.Csv).value_or("");

@@ -16,6 +16,8 @@ struct TCommandLine {
     bool Summary = false;
     // -y: the overwrite question is answered Yes without asking.
     bool Overwrite = false;
+    // -q: no notes after the export.
+    bool Quiet = false;
     // --encoding was given, whichever: a workbook has no encoding to choose.
     bool EncodingGiven = false;
     // acUsageError: what is wrong, in one line.

@@ -8,6 +8,7 @@
 
 #include <iostream>
 #include <optional>
+#include <string>
 
 std::string EscapedControls(std::string_view Text) {
     std::string Shown;
@@ -89,6 +90,11 @@ void TMessages::Line(std::string_view Text) const {
 void TMessages::Ask(std::string_view Text) const {
     if (!FMuted)
         std::cerr << Prefix << EscapedControls(Text) << std::flush;
+}
+
+void TMessages::Note(std::string_view Text) const {
+    if (!FQuiet)
+        Line(std::string("Hinweis: ").append(Text));
 }
 
 void TMessages::EndLine() const {

@@ -37,6 +37,11 @@ public:
     void Ask(std::string_view Text) const;
     // Ends the line of a question that got no answer.
     void EndLine() const;
+    // A line "Hinweis: Text", unless the notes are quietened (-q).
+    void Note(std::string_view Text) const;
+
+    // From here on no notes: what did not go as asked is still said.
+    void Quieten() { FQuiet = true; }
 
     // From here on nothing reaches standard error.
     void Mute() { FMuted = true; }
@@ -44,4 +49,5 @@ public:
 
 private:
     bool FMuted = false;
+    bool FQuiet = false;
 };

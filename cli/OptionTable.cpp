@@ -10,7 +10,7 @@ namespace {
 // one with it.
 constexpr int LongOnlyBase = 256;
 
-constexpr std::array<TOptionDef, 15> Options = {{
+constexpr std::array<TOptionDef, 16> Options = {{
     {TOptionId::oiSeparator, 's', "separator", "ZEICHEN", TValueCompletion::vcNothing, nullptr,
      true,
      "Trennzeichen für Felder (Vorgabe: ;), ein Zeichen,\n"
@@ -19,10 +19,11 @@ constexpr std::array<TOptionDef, 15> Options = {{
      nullptr,
      R"(Trennzeichen für Felder (Vorgabe:
 .BR ; ),
-ein Zeichen, kein CR oder LF (sie zerteilten jede Zeile; Status 64);
-es wird als Windows-1252-Byte geschrieben.
+ein einziges Zeichen, kein CR oder LF; mehrere Zeichen, CR oder LF (sie
+zerteilten jede Zeile) sind ein falscher Aufruf (Status 64).
+Es wird als Windows-1252-Byte geschrieben.
 Ein Tabulator: \fB\-s\fR \fI$'\(rst'\fR.)",
-     R"(the separator, one character (default `;`). Typed as usual in your terminal; it is written as its Windows-1252 byte, so `-s '§'` gives the byte A7. For a tab: `-s $'\t'`)"},
+     R"(the separator, one character (default `;`). Typed as usual in your terminal; it is written as its Windows-1252 byte, so `-s '§'` gives the byte A7. For a tab: `-s $'\t'`. More than one character is a usage error (status 64))"},
     {TOptionId::oiHeader, 'H', "header", nullptr, TValueCompletion::vcNothing, nullptr, true,
      "Feldbeschriftungen in erster Zeile der Textdatei", nullptr,
      "Feldbeschriftungen in erster Zeile der Textdatei.", "first line with the column names"},
@@ -48,8 +49,25 @@ für bezahlt, ein Leerzeichen für nicht bezahlt.)",
      "eine vorhandene Zieldatei ohne Rückfrage überschreiben", nullptr,
      R"(Eine vorhandene Zieldatei ohne Rückfrage überschreiben.
 Ohne diese Option wird am Terminal gefragt; kann niemand antworten
-(die Standardeingabe ist kein Terminal), gilt die Antwort Nein.)",
-     "overwrite an existing target without asking"},
+(die Standardeingabe ist kein Terminal), gilt die Antwort Nein.
+Die Mitgliederdatei, ihre Beitragssatzdateien und Dateien, deren Name auf
+\&.MGL, .MGB oder .BTR endet, überschreibt auch
+.B \-y
+nicht.)",
+     "overwrite an existing target without asking; never the member file, its rate files or a "
+     "file whose name ends in `.MGL`, `.MGB` or `.BTR`"},
+    {TOptionId::oiQuiet, 'q', "quiet", nullptr, TValueCompletion::vcNothing, nullptr, true,
+     "keine Hinweise nach dem Export ausgeben; Fehler,\n"
+     "Warnungen und Rückfragen erscheinen weiterhin",
+     nullptr,
+     R"(Keine Hinweise nach dem Export ausgeben: weder den auf Mitglieder, deren
+Felder das Trennzeichen, CR oder LF enthalten, noch den auf eine fehlende
+Beitragssatzdatei.
+Fehler, Warnungen und die Rückfrage vor dem Überschreiben erscheinen
+weiterhin, und der Rückgabewert bleibt derselbe.)",
+     "no notes after the export (`Hinweis: ...`), neither on lines a reader splits nor on a "
+     "missing rate file; errors, warnings and the overwrite question still come, and the exit "
+     "status is the same"},
     {TOptionId::oiCsv, '\0', "csv", nullptr, TValueCompletion::vcNothing, nullptr, true,
      "CSV nach RFC 4180: Felder mit Trennzeichen,\n"
      "Anführungszeichen, CR oder LF in Anführungszeichen\n"

@@ -15,6 +15,7 @@ enum class TOptionId {
     oiRateAmount,
     oiPaid,
     oiOverwrite,
+    oiQuiet,
     oiCsv,
     oiEncoding,
     oiBom,

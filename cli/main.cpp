@@ -52,8 +52,7 @@ void NoteMisreadMembers(const TMessages& Messages, const TExportReport& Report) 
     const std::uint64_t Count = Report.MembersMisread;
     if (Count == 0)
         return;
-    Messages.Line(
-        "Hinweis: " +
+    Messages.Note(
         (Count == 1 ? std::string("Bei 1 Mitglied enthält ein Feld")
                     : "Bei " + std::to_string(Count) + " Mitgliedern enthalten Felder") +
         " das Trennzeichen, einen Wagenrücklauf (CR) oder einen Zeilenvorschub (LF); " +
@@ -78,7 +77,7 @@ void NoteMissingRateFile(const TMessages& Messages, const TExportOptions& Option
                   InOutErrorText(Report.RateFolderError) + "), so dass die Beitragssatzdatei \"" +
                   Report.RateFileName +
                   "\" nicht in anderer Groß- und Kleinschreibung gesucht werden konnte";
-    Messages.Line("Hinweis: " + Why + "; in " + (Both ? "den Spalten" : "der Spalte") +
+    Messages.Note(Why + "; in " + (Both ? "den Spalten" : "der Spalte") +
                   " des Beitragssatzes steht daher bei jedem Mitglied " +
                   (Both                   ? "\"Lesefehler!\" und \"0,00\""
                    : Options.WithRateName ? "\"Lesefehler!\""
@@ -160,16 +159,18 @@ int PrintOnStandardOutput(const TMessages& Messages, std::string_view Text) {
 // The message boxes of the window, on the terminal. The overwrite question is
 // asked only when someone can answer it; a script gets No unless -y was given.
 bool ShowOnTerminal(const TMessages& Messages, const std::string& Text, const std::string& Caption,
-                    TMessageBoxStyle Style, bool Overwrite) {
+                    TMessageBoxStyle Style, const TCommandLine& Line) {
     if (Style != TMessageBoxStyle::mbWarningYesNo) {
         Messages.Line(Caption + ": " + Text);
         return false;
     }
-    if (Overwrite)
+    if (Line.Overwrite)
         return true;
-    // A question nobody can see is not asked either.
+    // A question nobody can see is not asked either. -y is suggested only
+    // where the export would not refuse the target anyway.
     if (!StandardInputIsInteractive() || Messages.Muted()) {
-        Messages.Line(Caption + ": " + Text + " Nein (keine Rückfrage möglich; -y überschreibt)");
+        Messages.Line(Caption + ": " + Text + " Nein (keine Rückfrage möglich" +
+                      (TargetRefusedAnyway(Line.Options) ? ")" : "; -y überschreibt)"));
         return false;
     }
     Messages.Ask(Caption + ": " + Text + " [j/N] ");
@@ -201,9 +202,10 @@ int ReportFailure(const TMessages& Messages, const EInOutError& Error, bool ToSt
 int RunSummary(TCommandLine& Line, TMessages& Messages) {
     TExportOptions& Options = Line.Options;
     Options.CancelRequested = [] { return StopSignal() != 0; };
-    const TShowMessageBox Show = [&Messages](const std::string& Text, const std::string& Caption,
-                                             TMessageBoxStyle Style) {
-        return ShowOnTerminal(Messages, Text, Caption, Style, false);
+    const TShowMessageBox Show = [&Messages, &Line](const std::string& Text,
+                                                    const std::string& Caption,
+                                                    TMessageBoxStyle Style) {
+        return ShowOnTerminal(Messages, Text, Caption, Style, Line);
     };
     try {
         const std::optional<TSummary> Summary = SummariseMemberFile(Options, Show);
@@ -229,10 +231,10 @@ int RunExport(TCommandLine& Line, TMessages& Messages) {
     // command line was read.)
     if (!Messages.Muted() && StandardErrorIsTheTarget(Options))
         Messages.Mute();
-    const TShowMessageBox Show = [&Messages, Overwrite = Line.Overwrite](const std::string& Text,
-                                                                         const std::string& Caption,
-                                                                         TMessageBoxStyle Style) {
-        return ShowOnTerminal(Messages, Text, Caption, Style, Overwrite);
+    const TShowMessageBox Show = [&Messages, &Line](const std::string& Text,
+                                                    const std::string& Caption,
+                                                    TMessageBoxStyle Style) {
+        return ShowOnTerminal(Messages, Text, Caption, Style, Line);
     };
     try {
         TExportReport Report;
@@ -255,6 +257,8 @@ int Run(int argc, char* argv[], TMessages& Messages) {
         Messages.Mute();
     CatchStopSignals();
     TCommandLine Line = ReadCommandLine(Platform.Argc(), Platform.Argv());
+    if (Line.Quiet)
+        Messages.Quieten();
     switch (Line.Action) {
     case TAction::acUsageError:
         return UsageError(Messages, Line.Fault);

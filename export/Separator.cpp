@@ -17,14 +17,13 @@ std::optional<TUtf8Sequence> OneCharacter(std::string_view Typed,
                        TMessageBoxStyle::mbError);
         return std::nullopt;
     }
-    const TUtf8Sequence First = DecodeUtf8(Typed);
-    if (First.Length < Typed.size()) {
+    if (SeparatorHasSeveralCharacters(Typed)) {
         ShowMessageBox(
             "Bitte geben Sie nur ein einziges Zeichen als Trennzeichen für die Felder an!",
             "Fehler", TMessageBoxStyle::mbError);
         return std::nullopt;
     }
-    return First;
+    return DecodeUtf8(Typed);
 }
 
 // Bytes that are no UTF-8 are shown as the replacement character, so the
@@ -57,6 +56,10 @@ bool SeparatorFitsUtf8(std::string_view Typed, const TShowMessageBox& ShowMessag
     if (!First->CodePoint)
         RefuseSeparator(Typed, *First, "Unicode-Zeichensatz (UTF-8)", ShowMessageBox);
     return First->CodePoint.has_value();
+}
+
+bool SeparatorHasSeveralCharacters(std::string_view Typed) {
+    return !Typed.empty() && DecodeUtf8(Typed).Length < Typed.size();
 }
 
 std::optional<std::string> SeparatorBreaksLines(std::string_view Typed, bool Csv) {

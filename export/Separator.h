@@ -19,6 +19,11 @@ std::optional<char> SeparatorByte(std::string_view Typed, const TShowMessageBox&
 // separator is then written as typed.
 bool SeparatorFitsUtf8(std::string_view Typed, const TShowMessageBox& ShowMessageBox);
 
+// Whether Typed holds more than one character (a byte that is no UTF-8
+// counting as one): the window and the export refuse it as a check, the
+// command line as wrong usage.
+bool SeparatorHasSeveralCharacters(std::string_view Typed);
+
 // Why Typed cannot part columns that a reader tells from the line around
 // them, or nothing: CR and LF end a line for every reader, and where fields
 // are quoted (Csv) a quote opens one. The command line refuses such a

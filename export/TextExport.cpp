@@ -293,6 +293,16 @@ TTextFileWriter::TGuard KeepFrom(const std::string& TargetName,
     throw Error;
 }
 
+// Whether the target, by its name, is a rate file of the export's: the one
+// beside the member file or the one named on the command line.
+bool TargetNamesRateFile(const TExportOptions& Options) {
+    return !Options.ToStandardOutput &&
+           (NamesRateFile(Options.TargetFileName,
+                          ExactRateFileName(RateBaseName(Options.SourceFileName))) ||
+            (!Options.RateFileName.empty() &&
+             NamesRateFile(Options.TargetFileName, Options.RateFileName)));
+}
+
 // The refusals by name, before anything is opened: an empty target name
 // (which would otherwise only fail after the source had been opened), and a
 // target the rate-file lookup would find. The rate file beside the member
@@ -310,10 +320,7 @@ std::string RefuseByName(const TExportOptions& Options,
         RefuseTarget(Options, EINVAL, InOutErrorText(EINVAL));
     const std::string BaseName = RateBaseName(Options.SourceFileName);
     const std::string RateFile = RateFileName(BaseName);
-    if (!Options.ToStandardOutput &&
-        (NamesRateFile(Options.TargetFileName, ExactRateFileName(BaseName)) ||
-         (!Options.RateFileName.empty() &&
-          NamesRateFile(Options.TargetFileName, Options.RateFileName))))
+    if (TargetNamesRateFile(Options))
         RefuseTarget(Options, EBUSY, RateRefusal);
     if (Options.ToStandardOutput || TargetSeen)
         return RateFile;
@@ -518,6 +525,28 @@ std::optional<MemberFormat> CheckMemberFile(const TExportOptions& Options,
     if (!CheckLineFormat(Options, *Format, ShowMessageBox))
         return std::nullopt;
     return Format;
+}
+
+bool TargetRefusedAnyway(const TExportOptions& Options) {
+    if (Options.ToStandardOutput || Options.TargetFileName.empty())
+        return false;
+    if (NamedLikeTolmarixFile(Options.TargetFileName) || TargetNamesRateFile(Options))
+        return true;
+    fsys::TFileInfo Target, Kept;
+    if (fsys::PathStatus(Options.TargetFileName, &Target) != 0)
+        return false;
+    for (const std::string& Name :
+         {Options.SourceFileName, RateFileName(RateBaseName(Options.SourceFileName)),
+          Options.RateFileName})
+        if (!Name.empty() && fsys::PathStatus(Name, &Kept) == 0 &&
+            fsys::SameFile(Target.Identity, Kept.Identity))
+            return true;
+    // A name that leads to a file under one of Tolmarix's names. Only a
+    // regular file is opened to learn it: a pipe would wait for a writer.
+    if (Target.Kind != fsys::TFileKind::Regular)
+        return false;
+    const TFileHandle File(fsys::Open(Options.TargetFileName, fsys::TOpenMode::omRead));
+    return File.IsOpen() && NamedLikeTolmarixFile(fsys::FinalName(File.Handle()));
 }
 
 TExportOutcome ExportMemberFile(const TExportOptions& Options,

@@ -41,6 +41,13 @@ std::optional<MemberFormat> MemberFormatOfName(std::string_view Name);
 // rule for every target, whatever its file system says of it.
 bool NamedLikeTolmarixFile(const std::string& Name);
 
+// Whether the export refuses the target whatever the answer to the overwrite
+// question: it is the member file or one of its rate files, by name or by
+// another name that leads there, or a file under one of Tolmarix's names.
+// Asks nothing and changes nothing; a copy with the same bytes is found
+// only once the target is open.
+bool TargetRefusedAnyway(const TExportOptions& Options);
+
 // Raises EInOutError when File, a target as opened, is a file under one of
 // Tolmarix's names reached by another name (a link, standard output
 // redirected by the shell): perhaps another club's member file or a backup.

@@ -424,12 +424,10 @@ TEST_F(CliTest, ChecksEndWithStatusOneAndTheirMessage) {
         {{"-s", "漢", "M.MGL", "neu.TXT"},
          "Fehler: Das Trennzeichen \"漢\" gibt es im Windows-Zeichensatz (Windows-1252) nicht. "
          "Bitte geben Sie ein anderes Trennzeichen an!\n"},
-        {{"-s", "ab", "M.MGL", "neu.TXT"},
-         "Fehler: Bitte geben Sie nur ein einziges Zeichen als Trennzeichen für die Felder an!\n"},
         {{"-s", "\xE4", "M.MGL", "neu.TXT"}, // not UTF-8
          "Fehler: Das Trennzeichen \"\uFFFD\" gibt es im Windows-Zeichensatz (Windows-1252) "
          "nicht. Bitte geben Sie ein anderes Trennzeichen an!\n"},
-        {{"-s", "ab", "x.txt", "neu.TXT"},
+        {{"-s", "漢", "x.txt", "neu.TXT"},
          "Fehler: Die Quelldatei endet weder auf .MGL noch auf .MGB, ist "
          "also keine gültige Mitgliederdatei!\n"},
     };
@@ -441,6 +439,95 @@ TEST_F(CliTest, ChecksEndWithStatusOneAndTheirMessage) {
         EXPECT_EQ(R.Err, Prefix + C.Err);
         EXPECT_EQ(R.Out, "");
         EXPECT_EQ(Dir.Names(), Before);
+    }
+}
+
+// -q silences the notes after an export and nothing else: the checks, the
+// failures, the rate file's error and wrong usage are said as without it.
+TEST_F(CliTest, QuietSilencesTheNotesOnly) {
+    std::filesystem::remove(Dir / "M.BTR");
+    std::filesystem::copy_file(Dir / "M.MGB", Dir / "kaputt.MGB");
+    WriteBytes(Dir / "kaputt.BTR", RateFileBytes(Rates).substr(0, RateTableSize - 1));
+    struct TCase {
+        std::vector<std::string> Args;
+        int Exit;
+        std::string Err;
+        // The same without -q, which must say more; empty for none.
+        std::vector<std::string> Loud = {};
+    };
+    const TCase Cases[] = {
+        // The notes on the missing rate file and on the lines a reader splits.
+        {{"-q", "-b", "M.MGB", "-"}, 0, "", {"-b", "M.MGB", "-"}},
+        {{"--quiet", "M.MGL", "-"}, 0, "", {"M.MGL", "-"}},
+        {{"-Hq", "M.MGL", "-"}, 0, "", {"-H", "M.MGL", "-"}},
+        {{"-q", "fehlt.MGL", "-"}, 1, "Fehler!: Die angegebene Quelldatei existiert nicht!\n"},
+        {{"-q", "M.MGL", "alt.TXT"},
+         1,
+         "Warunung!: Eine Datei mit dem Namen der Zieldatei existiert bereits! Soll diese Datei "
+         "überschrieben werden? Nein (keine Rückfrage möglich; -y überschreibt)\n"},
+        {{"-q", "-y", "M.MGL", "/dev/full"},
+         2,
+         "Zieldatei \"/dev/full\": Der Datenträger ist voll.\n"},
+        {{"-q", "-b", "kaputt.MGB", "-"},
+         0,
+         "Fehler: Die Beitragssätze ließen sich nicht einlesen!\n",
+         {"-b", "kaputt.MGB", "-"}},
+        {{"-q", "-x", "M.MGL"},
+         64,
+         "Unbekannter Schalter \"-x\".\n" + Prefix +
+             "Aufruf: mitgliederexport-cli [SCHALTER] QUELLE [ZIEL]; --help zeigt alle Schalter\n"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Args));
+        const TRun R = Run(C.Args);
+        EXPECT_EQ(R.Exit, C.Exit);
+        EXPECT_EQ(R.Err, C.Err.empty() ? "" : Prefix + C.Err);
+        if (C.Loud.empty())
+            continue;
+        const TRun Loud = Run(C.Loud);
+        EXPECT_EQ(Loud.Exit, C.Exit);
+        EXPECT_EQ(Loud.Out, R.Out);
+        EXPECT_NE(Loud.Err.find(Prefix + "Hinweis: "), std::string::npos) << Loud.Err;
+    }
+}
+
+// Without a terminal the overwrite question is answered No, with the hint
+// that -y overwrites only where -y would: not for the member file, its rate
+// files or a file under Tolmarix's names, whatever name leads there.
+TEST_F(CliTest, OverwriteHintOnlyWhereOverwritingIsAllowed) {
+    WriteBytes(Dir / "andere.MGB", "x");
+    WriteBytes(Dir / "r.txt", RateFileBytes(Rates));
+    std::filesystem::create_hard_link(Dir / "M.MGL", Dir / "kopie.TXT");
+    std::filesystem::create_hard_link(Dir / "M.BTR", Dir / "saetze.TXT");
+    std::filesystem::create_symlink("andere.MGB", Dir / "verweis.TXT");
+    struct TCase {
+        std::vector<std::string> Args;
+        bool Allowed;
+    };
+    const TCase Cases[] = {
+        {{"M.MGL", "alt.TXT"}, true},      {{"M.MGB", "M.BTR"}, false},
+        {{"M.MGL", "M.BTR"}, false},       {{"M.MGL", "andere.MGB"}, false},
+        {{"M.MGL", "kopie.TXT"}, false},   {{"M.MGB", "saetze.TXT"}, false},
+        {{"M.MGL", "verweis.TXT"}, false}, {{"-b", "--rates", "r.txt", "M.MGB", "r.txt"}, false},
+    };
+    const std::string Question = Prefix + "Warunung!: Eine Datei mit dem Namen der Zieldatei "
+                                          "existiert bereits! Soll diese Datei überschrieben "
+                                          "werden? Nein (keine Rückfrage möglich";
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(testing::PrintToString(C.Args));
+        const std::filesystem::path Target = Dir / C.Args.back();
+        const std::string Before = ReadBytes(Target);
+        const TRun R = Run(C.Args);
+        EXPECT_EQ(R.Exit, 1);
+        EXPECT_EQ(R.Err, Question + (C.Allowed ? "; -y überschreibt)\n" : ")\n"));
+        // What -y then does: overwrite, or refuse and leave the file.
+        std::vector<std::string> Yes = C.Args;
+        Yes.insert(Yes.begin(), "-y");
+        const TRun WithYes = Run(Yes);
+        EXPECT_EQ(WithYes.Exit, C.Allowed ? 0 : 2) << WithYes.Err;
+        if (!C.Allowed) {
+            EXPECT_EQ(ReadBytes(Target), Before);
+        }
     }
 }
 
@@ -567,7 +654,7 @@ TEST_F(CliTest, UsageErrorsNameTheOption) {
     };
     const TCase Cases[] = {
         {{"-xH", "M.MGB"}, "Unbekannter Schalter \"-x\"."},
-        {{"x.mgb", "-qy"}, "Unbekannter Schalter \"-q\"."},
+        {{"x.mgb", "-zy"}, "Unbekannter Schalter \"-z\"."},
         {{"-Hx", "M.MGB"}, "Unbekannter Schalter \"-x\"."},
         {{"--csv", "-xH", "M.MGB"}, "Unbekannter Schalter \"-x\"."},
         {{"--unbekannt=1", "M.MGL"}, "Unbekannter Schalter \"--unbekannt\"."},
@@ -587,6 +674,18 @@ TEST_F(CliTest, UsageErrorsNameTheOption) {
         {{"--encoding=utf-8", "--separator=\n", "M.MGL", "neu.TXT"},
          "Das Trennzeichen kann kein Wagenrücklauf (CR) und kein Zeilenvorschub (LF) sein: es "
          "zerteilt jede Zeile."},
+        // More than one character, before any check of the files; bytes that
+        // are no UTF-8 shown as the replacement character.
+        {{"-s", "ab", "M.MGL", "neu.TXT"},
+         "Als Trennzeichen ist nur ein einziges Zeichen möglich, nicht \"ab\"."},
+        {{"--separator=;;", "x.txt", "neu.TXT"},
+         "Als Trennzeichen ist nur ein einziges Zeichen möglich, nicht \";;\"."},
+        {{"--encoding", "utf-8", "-s", "€€", "M.MGL", "-"},
+         "Als Trennzeichen ist nur ein einziges Zeichen möglich, nicht \"€€\"."},
+        {{"-s", "\xE4\xE4", "M.MGL", "-"},
+         "Als Trennzeichen ist nur ein einziges Zeichen möglich, nicht \"\uFFFD\uFFFD\"."},
+        {{"--summary", "--csv", "-s", "\\t", "M.MGB"},
+         "Als Trennzeichen ist nur ein einziges Zeichen möglich, nicht \"\\t\"."},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(testing::PrintToString(C.Args));
@@ -626,7 +725,7 @@ TEST_F(CliTest, HelpAndVersion) {
     EXPECT_EQ(R.Exit, 0);
     EXPECT_EQ(R.Err, "");
     for (const char* Part :
-         {"Aufruf: mitgliederexport-cli [-s ZEICHEN] [-H] [-b] [-a] [-p] [-y] [--csv]\n"
+         {"Aufruf: mitgliederexport-cli [-s ZEICHEN] [-H] [-b] [-a] [-p] [-y] [-q] [--csv]\n"
           "        [--encoding KODIERUNG] [--bom] [--rates DATEI] [--xlsx] [--summary]\n"
           "        [--unpaid] QUELLE [ZIEL]",
           "Trennzeichen", "--csv", "--encoding KODIERUNG", "--bom", "--rates DATEI", "--xlsx",
@@ -1521,10 +1620,12 @@ TEST_F(CsvTest, Utf8SeparatorChecks) {
     EXPECT_EQ(R.Err, Prefix + "Fehler: Das Trennzeichen \"\uFFFD\" gibt es im Unicode-Zeichensatz "
                               "(UTF-8) nicht. Bitte geben Sie ein anderes Trennzeichen an!\n");
     EXPECT_FALSE(std::filesystem::exists(Dir / "neu.csv"));
+    // Two characters are wrong usage, in UTF-8 as in Windows-1252.
     const TRun Two = Run({"--encoding", "utf-8", "-s", "ab", "A.MGB", "neu.csv"});
-    EXPECT_EQ(Two.Exit, 1);
-    EXPECT_EQ(Two.Err, Prefix + "Fehler: Bitte geben Sie nur ein einziges Zeichen als "
-                                "Trennzeichen für die Felder an!\n");
+    EXPECT_EQ(Two.Exit, 64);
+    EXPECT_EQ(Two.Err.substr(0, Two.Err.find('\n') + 1),
+              Prefix + "Als Trennzeichen ist nur ein einziges Zeichen möglich, nicht \"ab\".\n");
+    EXPECT_FALSE(std::filesystem::exists(Dir / "neu.csv"));
 }
 
 // ---------------------------------------------------------------------------
