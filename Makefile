@@ -44,7 +44,11 @@ build: configure
 run: build-run
 	@scripts/run
 
-test-unit: build
+# The JavaScript spreadsheet readers that read the workbooks back (tests/xlsx).
+tests/xlsx/node_modules/.package-lock.json: tests/xlsx/package-lock.json
+	cd tests/xlsx && npm ci --no-audit --no-fund
+
+test-unit: build tests/xlsx/node_modules/.package-lock.json
 	cd $(BUILD) && ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 
 # The whole GoogleTest suite once more, built with AddressSanitizer and

@@ -104,11 +104,6 @@ std::ptrdiff_t Write(THandle File, const void* Buffer, std::size_t Count);
 // something, then fails with EAGAIN; may write fewer bytes than Write would.
 std::ptrdiff_t WriteWithin(THandle File, const void* Buffer, std::size_t Count, int Milliseconds);
 int Truncate(THandle File, std::uint64_t Length);
-// Sets aside room on the disk for a file that will grow to Length bytes,
-// without changing its size, so that its writes need not find room piece by
-// piece. Only a help: where the system or its file system gains nothing
-// measured by it, it fails with ENOTSUP and the writes work all the same.
-int Reserve(THandle File, std::uint64_t Length);
 // Keeps out every other writer that locks the same way (a second export, an
 // office program that holds the file open) for as long as this handle stays
 // open. Fails with EAGAIN when another holds the file; where the file system

@@ -31,9 +31,6 @@ std::ptrdiff_t WriteWithin(THandle File, const void* Buffer, std::size_t Count, 
 int Truncate(THandle File, std::uint64_t Length) {
     return posixfiles::Truncate(File, Length);
 }
-int Reserve(THandle File, std::uint64_t Length) {
-    return posixfiles::Reserve(File, Length);
-}
 int LockForWriting(THandle File) {
     return posixfiles::LockForWriting(File);
 }

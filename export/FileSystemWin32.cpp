@@ -292,12 +292,6 @@ int Truncate(THandle File, std::uint64_t Length) {
     return 0;
 }
 
-// Not measured on Windows' file systems: the writes find their room as they go.
-int Reserve(THandle, std::uint64_t) {
-    errno = ENOTSUP;
-    return -1;
-}
-
 // The target's sharing modes already keep a second writer out.
 int LockForWriting(THandle) {
     return 0;

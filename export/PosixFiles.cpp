@@ -10,10 +10,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#endif
 
 namespace posixfiles {
 
@@ -144,28 +140,6 @@ std::ptrdiff_t WriteWithin(THandle File, const void* Buffer, std::size_t Count, 
 
 int Truncate(THandle File, std::uint64_t Length) {
     return ::ftruncate(static_cast<int>(File), static_cast<off_t>(Length));
-}
-
-int Reserve(THandle File, std::uint64_t Length) {
-#if defined(__linux__)
-    // On ext4 the writes of a 460 MB workbook into room set aside took 60
-    // instead of 100 ms: they no longer reserve room block by block for a
-    // later allocation. Only there: elsewhere it was not measured, and where
-    // a file system compresses (btrfs), room set aside is kept uncompressed.
-    // The size stays as it is, so a file cut short by a crash ends where its
-    // writes ended.
-    struct statfs System;
-    if (::fstatfs(static_cast<int>(File), &System) != 0)
-        return -1;
-    if (System.f_type == EXT4_SUPER_MAGIC)
-        return ::fallocate(static_cast<int>(File), FALLOC_FL_KEEP_SIZE, 0,
-                           static_cast<off_t>(Length));
-#else
-    (void)File;
-    (void)Length;
-#endif
-    errno = ENOTSUP;
-    return -1;
 }
 
 int LockForWriting(THandle File) {

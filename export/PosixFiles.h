@@ -17,7 +17,6 @@ std::ptrdiff_t Write(fsys::THandle File, const void* Buffer, std::size_t Count);
 std::ptrdiff_t WriteWithin(fsys::THandle File, const void* Buffer, std::size_t Count,
                            int Milliseconds);
 int Truncate(fsys::THandle File, std::uint64_t Length);
-int Reserve(fsys::THandle File, std::uint64_t Length);
 int LockForWriting(fsys::THandle File);
 int Position(fsys::THandle File, std::uint64_t* Offset);
 fsys::THandle DuplicateStandardOutput();

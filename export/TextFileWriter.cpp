@@ -165,13 +165,6 @@ void TTextFileWriter::MakeRoom(std::size_t Count) {
         FBuffer.resize(FUsed + Count);
 }
 
-void TTextFileWriter::Expect(std::uint64_t Bytes) {
-    // Only where the text begins at the file's start: elsewhere the file's
-    // own bytes come first.
-    if (FCanCut)
-        (void)fsys::Reserve(FFile.Handle(), Bytes);
-}
-
 void TTextFileWriter::Flush() {
     WriteOut(FUsed);
 }

@@ -21,10 +21,7 @@ constexpr const char* IncompleteLineText = "die letzte Zeile im Ziel kann unvoll
 class TTextFileWriter {
 public:
     static constexpr std::size_t BlockSize = 256 * 1024;
-    // Room behind the block for what crosses its end: a line, or a workbook's
-    // rows, which are put 32 KiB at a time so that their checksum runs over
-    // long pieces (at 4 KiB a time, a workbook of 1,000,000 members took
-    // 4 % longer).
+    // Room behind the block for what crosses its end: a line.
     static constexpr std::size_t Slack = 32 * 1024;
     // What the buffer starts with; it grows to BlockSize + Slack as needed.
     static constexpr std::size_t FirstSize = 8 * 1024;
@@ -86,10 +83,12 @@ public:
         FLineEnds.push_back(FUsed);
     }
 
-    // The whole target will be Bytes long (a workbook knows it from its first
-    // pass): where the file system gains by it, room for them is set aside
-    // before they are written. Changes nothing where it cannot be done.
-    void Expect(std::uint64_t Bytes);
+    // Stops the export when the user asked it to, for a caller that writes
+    // no lines (a workbook).
+    void CheckCancelled() {
+        if (FCancelled && FCancelled())
+            Cancel();
+    }
 
     void Flush();
     void Close();

@@ -2,12 +2,10 @@
 // one row per member, every text a text cell (leading zeros and dates stay as
 // they are), the rate amount a number with two decimals.
 //
-// The workbook is a stored zip, whose header before the sheet must give the
-// sheet's size and CRC. The size and the column widths come from a first
-// pass over the member file (PlanSheet), which measures every row without
-// building it; the second pass (WriteWorkbook) builds and writes the rows,
-// and ends the sheet with white space that brings its CRC to the one the
-// header promised. Memory stays the same for any file.
+// Two passes over the member file: the first (PlanSheet) counts the members
+// and measures how wide each column must be, which the sheet states before
+// its rows; the second (WriteWorkbook) writes the rows, deflated as they go.
+// Memory stays the same for any file.
 #pragma once
 
 #include "Columns.h"
@@ -31,12 +29,14 @@ constexpr std::uint64_t SheetMemberLimit(bool WithFieldNames) {
 // letter case.
 bool NamesWorkbook(std::string_view FileName);
 
-// What the first pass learns: how many rows, their bytes, and how wide
-// each column must be (in characters, the header's included).
+// What the first pass learns: how many members (only those the columns
+// ask for), how wide each column must
+// be (in characters, the header's included), and a digest of the records
+// that the second pass must find again.
 struct TSheetPlan {
     std::uint64_t Members = 0;
-    std::uint64_t RowBytes = 0;
     std::array<std::uint32_t, 10> Widths{};
+    std::uint64_t Digest = 0;
 };
 
 // Asked at the first member and then at every 256th; true stops the pass
@@ -49,9 +49,9 @@ TSheetPlan PlanSheet(TMemberFileReader& Source, MemberFormat Format, const TColu
                      const TRateTable& Rates, const TSheetCancelled& Cancelled);
 
 // Pass 2: writes the whole workbook to Target from a second reading of the
-// same member file. Rows of other sizes than Plan's (the file changed in
-// between) raise EInOutError once the rows are written; the archive is then
-// not finished and must be thrown away.
+// same member file. Other members than Plan's (the file changed in between)
+// raise EInOutError before the archive's directory is written; the archive
+// is then not finished and must be thrown away.
 void WriteWorkbook(TMemberFileReader& Source, TTextFileWriter& Target, MemberFormat Format,
                    const TColumns& Columns, const TRateTable& Rates, const TSheetPlan& Plan);
 

@@ -1,38 +1,51 @@
-// A zip archive of stored (uncompressed) entries, built as the bytes to
-// write, in order: the container of a workbook. No compression, so an
-// entry's size and CRC are all there is to know before its bytes, and none
-// of the archive needs more memory than its largest header.
+// A zip archive of deflated entries, written straight to the target as
+// their bytes come: each entry's CRC and sizes follow its bytes in a data
+// descriptor, so nothing is looked back at and a pipe serves as well as a
+// file. Memory stays that of one deflate stream, whatever the entries hold.
 #pragma once
 
+#include "Deflate.h"
+#include "TextFileWriter.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class TZipArchive {
+class TZipWriter {
 public:
     // Offsets and sizes have 32 bits without the ZIP64 extension, which an
-    // archive must then stay under in all.
+    // archive and each entry's bytes must then stay under.
     static constexpr std::uint64_t MaxSize = 0xFFFFFFFF;
 
-    // An entry whose bytes are at hand: its header followed by them.
-    std::string Entry(std::string_view Name, std::string_view Bytes);
-    // The header of an entry whose Size bytes of the given CRC the caller
-    // writes itself, right after it.
-    std::string EntryHeader(std::string_view Name, std::uint32_t Crc, std::uint64_t Size);
-    // The central directory and its end record, after the last entry.
-    std::string End() const;
+    explicit TZipWriter(TTextFileWriter& Target) : FTarget(Target) {}
 
-    // Bytes of the archive so far, the entries' own bytes included.
+    // An entry whose bytes are at hand.
+    void Add(std::string_view Name, std::string_view Bytes);
+    // An entry written piece by piece: Begin, Write as often as needed, End.
+    void Begin(std::string_view Name);
+    void Write(std::string_view Bytes);
+    void End();
+    // The central directory and its end record, after the last entry.
+    void Finish();
+
+    // Bytes of the archive so far.
     std::uint64_t Size() const noexcept { return FSize; }
 
 private:
     struct TEntry {
         std::string Name;
-        std::uint32_t Crc;
-        std::uint32_t Size;
-        std::uint32_t Offset;
+        std::uint32_t Crc = 0;
+        std::uint64_t Packed = 0;
+        std::uint64_t Size = 0;
+        std::uint64_t Offset = 0;
     };
+    void Put(std::string_view Bytes);
+
+    TTextFileWriter& FTarget;
     std::vector<TEntry> FEntries;
+    std::unique_ptr<TDeflater> FDeflater; // of the entry begun
+    TDeflater::TSink FSink;
     std::uint64_t FSize = 0;
 };

@@ -271,11 +271,6 @@ int Truncate(THandle File, std::uint64_t Length) {
     return 0;
 }
 
-// The page's target is memory the browser keeps: no disk to set room aside on.
-int Reserve(THandle, std::uint64_t) {
-    return Fail(ENOTSUP);
-}
-
 // The page's target is its own: no other writer reaches it.
 int LockForWriting(THandle) {
     return 0;

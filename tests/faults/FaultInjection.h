@@ -22,7 +22,6 @@ enum class TOperation {
     Read,
     Write,
     Truncate,
-    Reserve,
     Duplicate,
     Close,
     ListFolder

@@ -105,8 +105,6 @@ std::string_view OperationName(TOperation Operation) {
         return "write";
     case TOperation::Truncate:
         return "ftruncate";
-    case TOperation::Reserve:
-        return "fallocate";
     case TOperation::Duplicate:
         return "dup";
     case TOperation::Close:

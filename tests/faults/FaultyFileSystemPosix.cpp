@@ -81,12 +81,6 @@ int Truncate(THandle File, std::uint64_t Length) {
     return posixfiles::Truncate(File, Length);
 }
 
-int Reserve(THandle File, std::uint64_t Length) {
-    if (faults::ShouldFail(TOperation::Reserve, faults::NameOf(File)))
-        return -1;
-    return posixfiles::Reserve(File, Length);
-}
-
 int LockForWriting(THandle File) {
     return posixfiles::LockForWriting(File);
 }

@@ -247,13 +247,6 @@ int Truncate(THandle File, std::uint64_t Length) {
     return 0;
 }
 
-// Memory finds room as it goes.
-int Reserve(THandle File, std::uint64_t) {
-    if (faults::ShouldFail(TOperation::Reserve, faults::NameOf(File)))
-        return -1;
-    return errno = ENOTSUP, -1;
-}
-
 // One process and no other writer.
 int LockForWriting(THandle) {
     return 0;

@@ -10,23 +10,14 @@
 
 #include <cerrno>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace faults {
 namespace {
 
-// Enough members for several of the writer's blocks.
-constexpr int Members = 3000;
-
-// The disk a file takes beyond its last block: room set aside for a
-// workbook and not used, which only its own name could free again.
-std::int64_t RoomBeyondEnd(const std::string& Name) {
-    struct stat Status {};
-    if (::stat(Name.c_str(), &Status) != 0)
-        return -1;
-    const std::int64_t Block = Status.st_blksize;
-    return std::int64_t{Status.st_blocks} * 512 - (Status.st_size + Block - 1) / Block * Block;
-}
+// Enough members for several of the writer's blocks, deflated as they are.
+constexpr int Members = 30000;
+// The reads of one pass: whole blocks of 256 KiB, then one that finds the end.
+constexpr int ReadsPerPass = (Members * 174 + 256 * 1024 - 1) / (256 * 1024) + 1;
 
 const std::string Emptied = ". Die unvollständige Arbeitsmappe wurde geleert";
 const std::string OldTarget = "alte Arbeitsmappe";
@@ -43,15 +34,16 @@ struct TWorkbookFault {
 };
 
 // The member file is read twice, by two handles: the reads of the first pass
-// (a block of 256 KiB at a time: three reads for these members, the last
-// finding the end) come before those of the second.
+// come before those of the second.
 const TWorkbookFault Faults[] = {
     {"FirstWriteFull", TOperation::Write, "m.xlsx", 1, ENOSPC, TLeft::Emptied},
     {"SecondWriteFull", TOperation::Write, "m.xlsx", 2, ENOSPC, TLeft::Emptied},
     {"ThirdWriteFails", TOperation::Write, "m.xlsx", 3, EIO, TLeft::Emptied},
     {"FirstPassReadFails", TOperation::Read, "MITGLIED.MGB", 2, EIO, TLeft::Old},
-    {"SecondPassReadFails", TOperation::Read, "MITGLIED.MGB", 5, EIO, TLeft::Emptied},
-    {"ReadBehindTheLastMemberFails", TOperation::Read, "MITGLIED.MGB", 6, EIO, TLeft::Emptied},
+    {"SecondPassReadFails", TOperation::Read, "MITGLIED.MGB", ReadsPerPass + 2, EIO,
+     TLeft::Emptied},
+    {"ReadBehindTheLastMemberFails", TOperation::Read, "MITGLIED.MGB", 2 * ReadsPerPass, EIO,
+     TLeft::Emptied},
     {"SecondOpenFails", TOperation::Open, "MITGLIED.MGB", 2, EACCES, TLeft::Old},
 };
 
@@ -90,31 +82,6 @@ TEST_P(WorkbookFault, LeavesNoHalfWorkbook) {
     }
     EXPECT_TRUE(Fault.Fired());
     EXPECT_EQ(ReadBytes(Target), F.Left == TLeft::Old ? OldTarget : "");
-    EXPECT_LE(RoomBeyondEnd(Target), 0) << "the room set aside for the workbook stays taken";
-}
-
-// Setting room aside for the workbook is only a help: where it fails, the
-// workbook is written all the same, byte for byte, and takes no more room
-// than its bytes once it is whole.
-TEST_F(WorkbookFault, RoomNotSetAsideStillGivesTheWorkbook) {
-    std::size_t Messages = 0;
-    {
-        TMessageLog Log;
-        ExportMemberFile(AllOptions(Source, Target), Log.AnswerYes());
-        Messages = Log.Calls.size(); // the overwrite question
-    }
-    const std::string Whole = ReadBytes(Target);
-    ASSERT_GT(Whole.size(), std::size_t{Members} * 100);
-    EXPECT_LE(RoomBeyondEnd(Target), 0);
-    for (const int Errno : {ENOSPC, EIO}) {
-        WriteBytes(Target, OldTarget);
-        TMessageLog Log;
-        TInjectedFault Fault({TOperation::Reserve, "m.xlsx", 1, Errno});
-        ExportMemberFile(AllOptions(Source, Target), Log.AnswerYes());
-        EXPECT_TRUE(Fault.Fired());
-        EXPECT_TRUE(ReadBytes(Target) == Whole) << "with " << Errno;
-        EXPECT_EQ(Log.Calls.size(), Messages);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PartWay, WorkbookFault, testing::ValuesIn(Faults),

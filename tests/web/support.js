@@ -8,6 +8,7 @@ const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const zlib = require('node:zlib');
 
 const root = path.resolve(__dirname, '..', '..');
 const page = process.env.MGX_PAGE || path.join(root, 'dist', 'mitgliederexport.html');
@@ -234,6 +235,33 @@ function memberLines(bytes, c) {
   return Math.max(0, lines - (c.header ? 1 : 0));
 }
 
+// A zip's entries by its central directory, in order, each unpacked and
+// checked against the CRC and size the directory gives.
+function zipParts(zip) {
+  const end = zip.length - 22;
+  assert.equal(zip.readUInt32LE(end), 0x06054b50, 'no end record');
+  const parts = [];
+  let at = zip.readUInt32LE(end + 16);
+  for (let i = 0; i < zip.readUInt16LE(end + 10); ++i) {
+    assert.equal(zip.readUInt32LE(at), 0x02014b50);
+    const method = zip.readUInt16LE(at + 10);
+    const crc = zip.readUInt32LE(at + 16);
+    const packed = zip.readUInt32LE(at + 20);
+    const size = zip.readUInt32LE(at + 24);
+    const nameLength = zip.readUInt16LE(at + 28);
+    const local = zip.readUInt32LE(at + 42);
+    const name = zip.toString('latin1', at + 46, at + 46 + nameLength);
+    at += 46 + nameLength + zip.readUInt16LE(at + 30) + zip.readUInt16LE(at + 32);
+    const start = local + 30 + zip.readUInt16LE(local + 26) + zip.readUInt16LE(local + 28);
+    const stored = zip.subarray(start, start + packed);
+    const bytes = method === 8 ? zlib.inflateRawSync(stored) : stored;
+    assert.equal(bytes.length, size, name);
+    assert.equal(zlib.crc32(bytes), crc, name);
+    parts.push({ name, text: bytes.toString('latin1') });
+  }
+  return parts;
+}
+
 function expectedCheck(fixtures, c) {
   const cwd = c.folder ? path.join(fixtures.dir, c.folder) : fixtures.dir;
   const run = spawnSync(cli, c.cliArgs, { cwd, encoding: 'utf8' });
@@ -355,9 +383,14 @@ function defineSuite({ test, before, after }, makeDriver) {
       assert.equal(result.workbookBox, /\.xlsx$/i.test(expected.target));
       assert.equal(result.download.subarray(0, 4).equals(Buffer.from('PK\x03\x04', 'latin1')),
                    result.workbookBox);
-      assert.ok(result.download.equals(expected.bytes),
-                `the download (${result.download.length} bytes) differs from the command line's ` +
-                `(${expected.bytes.length} bytes)`);
+      if (result.workbookBox)
+        // The browser's deflate packs the parts its own way: the same parts,
+        // unpacked, in the same order.
+        assert.deepEqual(zipParts(result.download), zipParts(expected.bytes));
+      else
+        assert.ok(result.download.equals(expected.bytes),
+                  `the download (${result.download.length} bytes) differs from the command line's ` +
+                  `(${expected.bytes.length} bytes)`);
       if (c.note)
         assert.match(result.note, new RegExp(`"${c.note}"`));
       else
