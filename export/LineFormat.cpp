@@ -1,14 +1,11 @@
 #include "LineFormat.h"
 
-#include "ByteBlocks.h"
 #include "Cp1252.h"
 #include "FileExists.h"
-#include "RecordBits.h"
 #include "Separator.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -16,8 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 bool CheckLineFormat(const TExportOptions& Options, MemberFormat Format,
@@ -43,166 +38,95 @@ bool CheckLineFormat(const TExportOptions& Options, MemberFormat Format,
 
 namespace {
 
-// What a byte of a field is to a reader of the line, one bit each.
-enum : std::uint8_t {
-    bfSeparator = 1, // the separator: a reader splits the field there
-    bfLineBreak = 2, // CR or LF: a reader ends the line there
-    bfQuote = 4,     // a quote in a quoted field: doubled
-    bfFreeFirst = 8, // the first of FreeCandidates; the others follow it
+// What a byte of a text is to a reader of the line, one bit each: its byte
+// class.
+using TByteClasses = std::uint16_t;
+enum : TByteClasses {
+    bcSeparator = 1,  // the separator: a reader splits the field there
+    bcLineBreak = 2,  // CR or LF: a reader ends the line there
+    bcQuote = 4,      // a quote in a quoted field: doubled
+    bcNonAscii = 8,   // from 0x80 on: two or three bytes in UTF-8
+    bcFreeFirst = 16, // the first of FreeCandidates; the others follow it
 };
-constexpr std::uint8_t bfSplits = bfSeparator | bfLineBreak;
+// The bytes that need escaping: in quoted lines the field is enclosed in
+// quotes; plain lines are left as they are and the member counted.
+constexpr TByteClasses bcSplits = bcSeparator | bcLineBreak;
+constexpr TByteClasses bcNeedsEscaping = bcSplits | bcQuote;
 // The separators a warning may suggest, in the order it tries them.
 constexpr std::array<char, 5> FreeCandidates = {';', '|', '\t', '#', '~'};
-static_assert(bfFreeFirst << (FreeCandidates.size() - 1) <= 0x80, "one bit each");
+static_assert(bcFreeFirst << (FreeCandidates.size() - 1) <= 0xFFFF, "one bit each");
 
 // What one Windows-1252 byte of a text becomes in the line: its bytes in the
-// target's encoding (a quote doubled when fields are quoted), and what it is
-// to a reader. Eight bytes, so that an index is one shift.
-struct alignas(8) TByteCode {
+// target's encoding (a quote doubled when fields are quoted), and its class.
+struct TByteCode {
     std::array<char, 4> Bytes{};
     std::uint8_t Length = 0;
-    std::uint8_t Flags = 0;
+    TByteClasses Class = 0;
 };
 
+// One byte of a text becomes at most three in UTF-8; a doubled quote takes
+// two. A text is copied eight bytes at a time, so up to seven bytes are read
+// beyond its end and written beyond its field.
+constexpr std::size_t LongestByte = 3, Overrun = 7;
+constexpr std::size_t LongestAmount = sizeof("655,35") - 1; // FormatRateAmount(65535)
+constexpr std::size_t LongestSeparator = 4, PaidMark = 1, Quotes = 2;
+
 // The end of a member's line, from the rate label on: the same few texts
-// for every member, so each combination of rate and paid mark is formatted
-// once per export and then copied whole.
+// for every member, so each combination of rate and paid mark is put once
+// per export and then copied whole.
 struct TLineEnd {
-    std::string Bytes; // at least CopiedAtOnce long, padded behind the line end
+    static constexpr std::size_t Longest =
+        3 * LongestSeparator + TRateEntry::TLabel::Capacity * LongestByte + LongestAmount +
+        PaidMark + 3 * Quotes + sizeof("\r\n") - 1 + Overrun;
+    std::array<char, Longest> Bytes{};
     std::size_t Length = 0;
-    std::uint8_t Flags = 0; // of all its fields
+    TByteClasses Classes = 0; // of all its fields
 };
 
 class TLineCoder {
 public:
-    // One byte becomes at most three in UTF-8; a doubled quote takes two.
-    static constexpr std::size_t LongestByte = 3;
-    // Put for a member's text writes up to this many bytes beyond its end.
-    static constexpr std::size_t Overrun = WideRunsBeyond;
-    // Most line ends are shorter; they take one fixed-size copy.
-    static constexpr std::size_t CopiedAtOnce = 32;
-
     explicit TLineCoder(const TExportOptions& Options)
-        : FQuoted(Options.Csv), FUtf8(Options.Encoding == TTextEncoding::teUtf8) {
+        : FQuoted(Options.Csv),
+          FCoded(static_cast<TByteClasses>(
+              bcNeedsEscaping | (Options.Encoding == TTextEncoding::teUtf8 ? bcNonAscii : 0))) {
+        const bool Utf8 = Options.Encoding == TTextEncoding::teUtf8;
         // The checks let through only a separator the target can hold; in a
         // UTF-8 target it may have no Windows-1252 byte, and then no text
         // can hold it.
         const std::optional<std::string> InTexts = Utf8ToCp1252(Options.Separator);
-        const std::string Written = FUtf8 ? Options.Separator : InTexts.value_or("");
-        FSeparatorLength = Written.copy(FSeparator.data(), FSeparator.size());
-        // The free separator a warning would suggest first: the first of
-        // FreeCandidates that is not the separator.
-        FFirstFree = *std::find_if(FreeCandidates.begin(), FreeCandidates.end(),
-                                   [&](char C) { return !InTexts || (*InTexts)[0] != C; });
+        const std::string Separator = Utf8 ? Options.Separator : InTexts.value_or("");
+        FSeparatorLength = Separator.copy(FSeparator.data(), FSeparator.size());
         for (std::size_t B = 0; B < FCodes.size(); ++B) {
             const std::string Byte(1, static_cast<char>(B));
-            std::string Text = FUtf8 ? Cp1252ToUtf8(Byte) : Byte;
+            std::string Text = Utf8 ? Cp1252ToUtf8(Byte) : Byte;
             TByteCode& Code = FCodes[B];
-            Code.Flags = (Byte == "\r" || Byte == "\n" ? bfLineBreak : 0) |
-                         (InTexts && Byte == *InTexts ? bfSeparator : 0);
+            Code.Class = static_cast<TByteClasses>(
+                (Byte == "\r" || Byte == "\n" ? bcLineBreak : 0) |
+                (InTexts && Byte == *InTexts ? bcSeparator : 0) | (B >= 0x80 ? bcNonAscii : 0));
             for (std::size_t I = 0; I < FreeCandidates.size(); ++I)
                 if (Byte[0] == FreeCandidates[I])
-                    Code.Flags |= static_cast<std::uint8_t>(bfFreeFirst << I);
+                    Code.Class |= static_cast<TByteClasses>(bcFreeFirst << I);
             if (FQuoted && Byte == "\"") {
                 Text += Text;
-                Code.Flags |= bfQuote;
+                Code.Class |= bcQuote;
             }
             Code.Length = static_cast<std::uint8_t>(Text.copy(Code.Bytes.data(), LongestByte));
         }
-        // The bytes that need more than a copy, found with one comparison
-        // besides the separator's: flipping bit 1 moves the quote (0x22) to
-        // 0x20 and keeps the control bytes below it. In Windows-1252 flipping
-        // bit 7 as well moves the wide bytes up out of the way and the others
-        // down. In UTF-8 the bytes from 0xA0 on become two bytes each,
-        // computed, and only 0x80 to 0x9F need the table: with bit 7 dropped
-        // they fall below 0x21 with the control bytes (and with them 0xA2,
-        // which the table puts as well). Every byte a reader splits at is
-        // among these or is the separator.
-        FMarks.Flip = static_cast<signed char>(FUtf8 ? 0x02 : 0x82);
-        FMarks.Keep = static_cast<signed char>(FUtf8 ? 0x7F : 0xFF);
-        FMarks.Below = static_cast<signed char>(FUtf8 ? 0x21 : 0x21 - 0x80);
-        // A separator without a Windows-1252 byte is in no text; CR stands
-        // in for it, a byte that is looked at anyway.
-        FMarks.Separator = static_cast<signed char>(InTexts ? (*InTexts)[0] : '\r');
-        // A text with the first free separator takes the byte-by-byte road
-        // too, which notes it, so that a warning knows without a second
-        // look whether it is free; quoted lines need no warning.
-        FMarks.FirstFree = static_cast<signed char>(FQuoted ? '\r' : FFirstFree);
     }
 
     bool Quoted() const noexcept { return FQuoted; }
-    bool Utf8() const noexcept { return FUtf8; }
 
-    // The candidates whose absence from every field the lines' flags prove:
-    // the first free one, which every text that holds it puts byte by byte,
-    // and the tab, a control byte that always goes that road. The others
-    // are only noted where a text takes that road for another reason.
-    std::uint8_t FreeKnown() const noexcept {
-#ifdef MGX_BYTE_BLOCKS
-        return FlagsOf(std::string_view(&FFirstFree, 1)) | FlagsOf("\t");
-#else
-        return static_cast<std::uint8_t>(~(bfFreeFirst - 1));
-#endif
-    }
-
-    // What the bytes of a field are to a reader, all together.
-    std::uint8_t FlagsOf(std::string_view Text) const noexcept {
-        std::uint8_t Flags = 0;
-        for (const char C : Text)
-            Flags |= FCodes[static_cast<unsigned char>(C)].Flags;
-        return Flags;
-    }
-
-    // Puts Text, quoted when it must be, and adds what its bytes are to a
-    // reader to Flags. Writes up to three bytes beyond the field's end.
-    char* Put(char* Out, std::string_view Text, std::uint8_t& Flags) const noexcept {
-        char* const Start = Out;
-        std::uint8_t Field = 0;
-        Out = PutBytes(Out, Text.data(), Text.size(), Field);
-        Flags |= Field;
-        return Field & (bfSplits | bfQuote) ? Enclose(Start, Out) : Out;
-    }
-
-    // Which bytes of a text its careful road must look at (see Put).
-    const TLineMarks& Marks() const noexcept {
-        return FMarks;
-    }
-
-    // Puts a member's text, which seldom holds a byte a reader splits at,
-    // but in UTF-8 often an umlaut or two. The text lies at Offset in
-    // Record as the record holds it, its length byte and N bytes of
-    // storage, read in place with the reader's ReadAhead behind it; Bits
-    // are the record's. A text without marked bytes is copied whole, in
-    // UTF-8 run by run between its wide bytes (PutWideRuns). Only a text
-    // with a control byte, a quote, the separator, the first free separator
-    // or, in UTF-8, a byte from 0x80 to 0x9F is coded byte by byte, which
-    // also finds out what it is to a reader. Writes up to Overrun bytes
-    // beyond the text's end.
-    template <std::size_t Offset, std::size_t N, bool WidePass, bool Utf8>
-    MGX_INLINE char* Put(char* Out, const unsigned char* Record, const TRecordBits& Bits,
-                         std::uint8_t& Flags) const noexcept {
-        static_assert(N >= 16 && N <= 32, "one copy covers the storage");
-        static_assert(WideRunCopy <= Overrun && WideRunCopy <= TMemberFileReader::ReadAhead,
-                      "a run's piece lies in the reader's block and the line's room");
-        const char* const Storage = reinterpret_cast<const char*>(Record + Offset + 1);
-        const std::size_t Size = std::min<std::size_t>(Record[Offset], N);
-        const std::uint32_t InText = (std::uint32_t{1} << Size) - 1;
-        [[maybe_unused]] const std::uint32_t Marked = BitsFrom<Offset + 1>(Bits.Rare) & InText;
-#ifdef MGX_BYTE_BLOCKS
-        if (Marked == 0) {
-            if constexpr (Utf8)
-                return PutWideRuns<WidePass>(Out, Storage, Size,
-                                             BitsFrom<Offset + 1>(Bits.Wide) & InText);
-            // In Windows-1252 a wide byte is copied like any other.
-            std::memcpy(Out, Storage, WideRunCopy);
-            return Out + Size;
-        }
-#endif
-        char* const Start = Out;
-        std::uint8_t TextFlags = 0;
-        Out = PutBytes(Out, Storage, Size, TextFlags);
-        Flags |= TextFlags;
-        return TextFlags & (bfSplits | bfQuote) ? Enclose(Start, Out) : Out;
+    // Puts Text, enclosed in quotes when it needs escaping, and adds the
+    // classes of its bytes to Classes. Text may be read up to Overrun bytes
+    // beyond its end, and as many may be written beyond the field's end.
+    char* Put(char* Out, std::string_view Text, TByteClasses& Classes) const noexcept {
+        const TByteClasses Field = CopyAndClass(Out, Text);
+        Classes |= Field;
+        // Most texts are their own bytes in the line: copying them eight
+        // bytes at a time while their classes are looked up takes a fifth
+        // off a plain export of 100,000 members, against putting every byte
+        // by its code.
+        return Field & FCoded ? PutCoded(Out, Text, Field) : Out + Text.size();
     }
 
     char* PutSeparator(char* Out) const noexcept {
@@ -210,50 +134,57 @@ public:
         return Out + FSeparatorLength;
     }
 
-    // A line end is copied with CopiedAtOnce bytes at least, so it may write
-    // that many bytes beyond its end.
-    char* Put(char* Out, const TLineEnd& End, std::uint8_t& Flags) const noexcept {
-        std::memcpy(Out, End.Bytes.data(), CopiedAtOnce);
-        if (End.Length > CopiedAtOnce)
-            std::memcpy(Out + CopiedAtOnce, End.Bytes.data() + CopiedAtOnce,
-                        End.Length - CopiedAtOnce);
-        Flags |= End.Flags;
+    char* Put(char* Out, const TLineEnd& End, TByteClasses& Classes) const noexcept {
+        Classes |= End.Classes;
+        std::memcpy(Out, End.Bytes.data(), End.Bytes.size());
         return Out + End.Length;
     }
 
     // Each field of Fields after a separator, then CR LF.
     TLineEnd LineEnd(std::span<const std::string_view> Fields) const {
-        std::string Bytes;
         TLineEnd Result;
+        char* Out = Result.Bytes.data();
         for (const std::string_view Field : Fields) {
-            const std::size_t Start = Bytes.size();
-            Bytes.resize(Start + FSeparator.size() + Field.size() * LongestByte + 2 +
-                         sizeof(TByteCode::Bytes));
-            char* Out = PutSeparator(Bytes.data() + Start);
-            Out = Put(Out, Field, Result.Flags);
-            Bytes.resize(static_cast<std::size_t>(Out - Bytes.data()));
+            // Put reads past a text's end: a copy with room behind it.
+            const std::string Text = std::string(Field) + std::string(Overrun, '\0');
+            Out = Put(PutSeparator(Out), {Text.data(), Field.size()}, Result.Classes);
         }
-        Bytes += "\r\n";
-        Result.Length = Bytes.size();
-        Bytes.resize(std::max(Bytes.size(), CopiedAtOnce));
-        Result.Bytes = std::move(Bytes);
+        Out = std::copy_n("\r\n", 2, Out);
+        Result.Length = static_cast<std::size_t>(Out - Result.Bytes.data());
         return Result;
     }
 
 private:
-    char* PutBytes(char* Out, const char* Text, std::size_t Count,
-                   std::uint8_t& Flags) const noexcept {
-        for (std::size_t I = 0; I < Count; ++I) {
-            const TByteCode& Code = FCodes[static_cast<unsigned char>(Text[I])];
-            std::memcpy(Out, Code.Bytes.data(), Code.Bytes.size());
-            Out += Code.Length;
-            Flags |= Code.Flags;
+    // Puts every byte of Text by its code, and encloses the field when it
+    // needs escaping.
+    char* PutCoded(char* Out, std::string_view Text, TByteClasses Field) const noexcept;
+
+    // Copies Text to Out and answers the classes of its bytes, eight at a
+    // time: the number of steps seldom differs between the texts of one
+    // column, so where the loop ends is foreseen; the last step looks at
+    // the text's last byte again in place of those beyond it.
+    TByteClasses CopyAndClass(char* Out, std::string_view Text) const noexcept {
+        const auto* const Bytes = reinterpret_cast<const unsigned char*>(Text.data());
+        const std::size_t Size = Text.size(), Last = Size - 1;
+        const auto Of = [&](std::size_t I) { return FCodes[Bytes[I]].Class; };
+        const auto OfLast = [&](std::size_t I) { return Of(std::min(I, Last)); };
+        TByteClasses Classes = 0;
+        std::size_t I = 0;
+        for (; I + 8 <= Size; I += 8) {
+            std::memcpy(Out + I, Bytes + I, 8);
+            Classes |= Of(I) | Of(I + 1) | Of(I + 2) | Of(I + 3) | Of(I + 4) | Of(I + 5) |
+                       Of(I + 6) | Of(I + 7);
         }
-        return Out;
+        if (I < Size) {
+            std::memcpy(Out + I, Bytes + I, 8);
+            Classes |= OfLast(I) | OfLast(I + 1) | OfLast(I + 2) | OfLast(I + 3) | OfLast(I + 4) |
+                       OfLast(I + 5) | OfLast(I + 6);
+        }
+        return Classes;
     }
 
-    // Only a field that holds a byte a reader splits at: rare, so moving it
-    // over by one costs nothing worth measuring. Plain lines stay as they are.
+    // Only a field that needs escaping: moved over by one to make room for
+    // the opening quote. Plain lines stay as they are.
     char* Enclose(char* Start, char* End) const noexcept {
         if (!FQuoted)
             return End;
@@ -264,38 +195,44 @@ private:
     }
 
     bool FQuoted;
-    bool FUtf8;
+    // The classes of the bytes whose code is more than the byte itself,
+    // and of those that need escaping.
+    TByteClasses FCoded;
     std::array<TByteCode, 256> FCodes{};
     std::array<char, 4> FSeparator{};
     std::size_t FSeparatorLength = 0;
-    char FFirstFree = FreeCandidates[0];
-    TLineMarks FMarks;
 };
 
-// What a line holds at most. Put copies a text's whole storage and more
-// (Overrun), not just the characters that count, so the storage sizes bound
-// the line, not the texts' lengths: seven texts and the rate label, each byte
-// at its longest and each field quoted, the amount and the paid mark, the
-// separators, CR LF, and what the last copy writes beyond the line's end.
-template <typename TText> constexpr std::size_t StorageOf = TText::Capacity;
+char* TLineCoder::PutCoded(char* Out, std::string_view Text, TByteClasses Field) const noexcept {
+    char* const Start = Out;
+    for (const char C : Text) {
+        const TByteCode& Code = FCodes[static_cast<unsigned char>(C)];
+        std::memcpy(Out, Code.Bytes.data(), Code.Bytes.size());
+        Out += Code.Length;
+    }
+    return Field & bcNeedsEscaping ? Enclose(Start, Out) : Out;
+}
+
+// What a line holds at most: the seven texts of a record, each byte at its
+// longest and each field quoted, their separators, what the last text's copy
+// writes beyond it, and the line's end copied whole.
 using TName = TMemberRecordMGL::TName;
 using TFree = TMemberRecordMGL::TFree;
-constexpr std::size_t MemberTextStorage = 2 * StorageOf<TName> + 5 * StorageOf<TFree>;
+constexpr std::size_t MemberTextStorage = 2 * TName::Capacity + 5 * TFree::Capacity;
 // A text field added to the record has its storage counted here or this
 // fires: every byte of a record but the length bytes and Bezahlt is storage.
 static_assert(MemberTextStorage == TMemberRecordMGL::RecordSize - TMemberRecordMGL::TextCount -
                                        sizeof(TMemberRecordMGL::Bezahlt),
               "a text column of the record is missing from the longest line");
-constexpr std::size_t TextBytes = MemberTextStorage + StorageOf<TRateEntry::TLabel>;
-constexpr std::size_t LineFields = TMemberRecordMGL::TextCount + 3; // rate name, amount, paid
-constexpr std::size_t LongestAmount = sizeof("655,35") - 1;         // FormatRateAmount(65535)
-constexpr std::size_t PaidMark = 1, LongestSeparator = 4, LineEnd = 2;
-constexpr std::size_t LongestLine = TextBytes * TLineCoder::LongestByte + LongestAmount + PaidMark +
-                                    LineFields * 2 /* quotes */ +
-                                    (LineFields - 1) * LongestSeparator + LineEnd +
-                                    std::max(TLineCoder::Overrun, TLineCoder::CopiedAtOnce);
+constexpr std::size_t LongestLine = MemberTextStorage * LongestByte + TextColumnCount * Quotes +
+                                    (TextColumnCount - 1) * LongestSeparator + Overrun +
+                                    TLineEnd::Longest;
 // A line that fits the writer's slack never makes its buffer grow.
 static_assert(LongestLine <= TTextFileWriter::Slack);
+// The last text of a record is read up to Overrun bytes beyond its end.
+static_assert(TMemberRecordMGL::Free5Offset + 1 + TFree::Capacity + Overrun <=
+                  TMemberRecordMGL::RecordSize + TMemberFileReader::ReadAhead,
+              "a text's copy stays within the reader's block");
 
 // The header line without its line end: the column names of the columns
 // present, parted and coded like any line.
@@ -303,11 +240,13 @@ std::string HeaderLine(const TLineCoder& Coder, const TColumns& Columns) {
     const std::vector<std::string_view> Names = ColumnNames(Columns);
     std::string Line(LongestLine, '\0');
     char* Out = Line.data();
-    std::uint8_t Ignored = 0;
+    TByteClasses Ignored = 0;
     for (std::size_t I = 0; I < Names.size(); ++I) {
         if (I > 0)
             Out = Coder.PutSeparator(Out);
-        Out = Coder.Put(Out, Names[I], Ignored);
+        // Put reads past a text's end: a copy with room behind it.
+        const std::string Name = std::string(Names[I]) + std::string(Overrun, '\0');
+        Out = Coder.Put(Out, {Name.data(), Names[I].size()}, Ignored);
     }
     Line.resize(static_cast<std::size_t>(Out - Line.data()));
     return Line;
@@ -316,169 +255,53 @@ std::string HeaderLine(const TLineCoder& Coder, const TColumns& Columns) {
 // The line ends of every rate and paid mark: index 2 * Rate + Paid, where
 // Rate RateCount stands for every Beitragssatz beyond the table. An .MGL
 // line's end depends on the paid mark only.
-struct TLineEnds {
-    std::array<TLineEnd, 2 * (RateCount + 1)> Ends;
-
+class TLineEnds {
+public:
     TLineEnds(const TLineCoder& Coder, MemberFormat Format, const TColumns& Columns,
-              const TRateTable& Rates) {
-        const bool WithRates = Format == mfMGB;
-        for (std::size_t Rate = 0; Rate <= (WithRates ? RateCount : 0); ++Rate)
+              const TRateTable& Rates)
+        : FWithRates(Format == mfMGB) {
+        for (std::size_t Rate = 0; Rate <= (FWithRates ? RateCount : 0); ++Rate)
             for (const bool Paid : {false, true}) {
                 const TRateEntry& Entry = RateFor(Rates, static_cast<std::uint8_t>(Rate));
                 const std::string Label(Entry.Bezeichnung.Text());
                 const std::string Amount = FormatRateAmount(Entry.Betrag);
-                std::string_view Fields[3];
-                std::size_t Count = 0;
-                if (WithRates && Columns.RateName)
-                    Fields[Count++] = Label;
-                if (WithRates && Columns.RateAmount)
-                    Fields[Count++] = Amount;
+                std::vector<std::string_view> Fields;
+                if (FWithRates && Columns.RateName)
+                    Fields.push_back(Label);
+                if (FWithRates && Columns.RateAmount)
+                    Fields.push_back(Amount);
                 if (Columns.Paid)
-                    Fields[Count++] = Paid ? "X" : " ";
-                Ends[2 * Rate + Paid] = Coder.LineEnd({Fields, Count});
+                    Fields.push_back(Paid ? "X" : " ");
+                FEnds[2 * Rate + Paid] = Coder.LineEnd(Fields);
             }
     }
 
-    template <typename TRecord> const TLineEnd& Of(const TRecord& Member) const noexcept {
-        std::size_t Rate = 0;
-        if constexpr (std::is_same_v<TRecord, TMemberRecordMGB>)
-            Rate = std::min<std::size_t>(Member.Beitragssatz, RateCount);
-        return Ends[2 * Rate + (Member.Bezahlt != 0)];
+    // The end of the line of the member whose record lies at Member.
+    const TLineEnd& Of(const unsigned char* Member) const noexcept {
+        const std::size_t Rate =
+            FWithRates
+                ? std::min<std::size_t>(Member[TMemberRecordMGB::BeitragssatzOffset], RateCount)
+                : 0;
+        return FEnds[2 * Rate + (Member[TMemberRecordMGL::BezahltOffset] != 0)];
     }
-    // The same for a record as it lies in the reader's block.
-    template <typename TRecord> const TLineEnd& Of(const unsigned char* Member) const noexcept {
-        std::size_t Rate = 0;
-        if constexpr (std::is_same_v<TRecord, TMemberRecordMGB>)
-            Rate = std::min<std::size_t>(Member[TRecord::BeitragssatzOffset], RateCount);
-        return Ends[2 * Rate + (Member[TRecord::BezahltOffset] != 0)];
-    }
+
+private:
+    bool FWithRates;
+    std::array<TLineEnd, 2 * (RateCount + 1)> FEnds;
 };
 
-// A member's texts in column order, parted by the separator. Unrolled, not
-// looped over: each column keeps its own copy of the code (see MGX_INLINE).
-template <typename TRecord, bool WidePass, bool Utf8, std::size_t... Column>
-MGX_INLINE char* PutTexts(char* Out, const unsigned char* Member, const TRecordBits& Bits,
-                          const TLineCoder& Coder, std::uint8_t& Flags,
-                          std::index_sequence<Column...>) noexcept {
-    constexpr std::size_t Offsets[] = {
-        TRecord::NachnameOffset, TRecord::VornameOffset, TRecord::Free1Offset, TRecord::Free2Offset,
-        TRecord::Free3Offset,    TRecord::Free4Offset,   TRecord::Free5Offset};
-    static_assert(std::size(Offsets) == sizeof...(Column));
-    constexpr auto Storage = [](std::size_t Text) {
-        return Text < 2 ? TRecord::TName::Capacity : TRecord::TFree::Capacity;
-    };
-    ((Out = Coder.template Put<Offsets[Column], Storage(Column), WidePass, Utf8>(
-          Column == 0 ? Out : Coder.PutSeparator(Out), Member, Bits, Flags)),
-     ...);
-    return Out;
-}
-
-// Writes the members' lines; answers what their fields were to a reader,
-// all together.
-template <typename TRecord, bool Wide, bool Utf8>
-MGX_INLINE std::uint8_t WriteMembers(TMemberFileReader& Source, TTextFileWriter& Target,
-                                     const TLineCoder& Coder, const TLineEnds& Ends,
-                                     bool UnpaidOnly, TExportReport* Report) {
-    static_assert(TRecord::Free5Offset + 1 + TRecord::TFree::Capacity + WideRunCopy <=
-                      TRecord::RecordSize + TMemberFileReader::ReadAhead,
-                  "a text's pieces stay within the reader's block");
-    // Quoted, no reader takes a field apart.
-    const std::uint8_t Misreads = Coder.Quoted() ? 0 : bfSplits;
-    std::uint8_t Seen = 0;
-    while (!Source.AtEnd()) {
-        // The texts are put from where the record lies in the reader's
-        // block: a copy of every record would be an export's fifth. The
-        // whole record is looked at once, so no byte is looked at twice.
-        const unsigned char* const Member = Source.ReadRecordInPlace(TRecord::Format);
-        if (UnpaidOnly && Member[TRecord::BezahltOffset] != 0)
-            continue;
-        const TRecordBits Bits = RecordBitsOf<TRecord, Wide>(Member, Coder.Marks());
-        std::uint8_t Flags = 0;
-        char* Out =
-            PutTexts<TRecord, Wide, Utf8>(Target.Reserve(LongestLine), Member, Bits, Coder, Flags,
-                                          std::make_index_sequence<TRecord::TextCount>());
-        Out = Coder.Put(Out, Ends.Of<TRecord>(Member), Flags);
-        Target.Commit(Out);
-        Seen |= Flags;
-        // The one place where members and misread members are counted.
-        if (Report) {
-            ++Report->MembersExported;
-            Report->MembersMisread += (Flags & Misreads) != 0;
-        }
-    }
-    return Seen;
-}
-
-// Where the processor has AVX-512's byte instructions (HasWideBlocks), the
-// lines are written by a loop that looks at a record 64 bytes at a time
-// instead of 16, built as a whole for that processor.
-template <typename TRecord, bool Utf8>
-MGX_WIDE_PASS std::uint8_t WriteMembersWide(TMemberFileReader& Source, TTextFileWriter& Target,
-                                            const TLineCoder& Coder, const TLineEnds& Ends,
-                                            bool UnpaidOnly, TExportReport* Report) {
-    return WriteMembers<TRecord, true, Utf8>(Source, Target, Coder, Ends, UnpaidOnly, Report);
-}
-
-template <typename TRecord, bool Utf8>
-std::uint8_t WriteMembersIn(TMemberFileReader& Source, TTextFileWriter& Target,
-                            const TLineCoder& Coder, const TLineEnds& Ends, bool UnpaidOnly,
-                            TExportReport* Report) {
-    return HasWideBlocks()
-               ? WriteMembersWide<TRecord, Utf8>(Source, Target, Coder, Ends, UnpaidOnly, Report)
-               : WriteMembers<TRecord, false, Utf8>(Source, Target, Coder, Ends, UnpaidOnly,
-                                                    Report);
-}
-
-// A loop of its own for each encoding of the target: a Windows-1252 line
-// has no use for the bits of the wide bytes, which are then not found at all
-// (about 1 ms of 66 at 1,000,000 members, 2 of 80 for CSV in UTF-8).
-template <typename TRecord>
-std::uint8_t WriteMembersOf(TMemberFileReader& Source, TTextFileWriter& Target,
-                            const TLineCoder& Coder, const TLineEnds& Ends, bool UnpaidOnly,
-                            TExportReport* Report) {
-    return Coder.Utf8()
-               ? WriteMembersIn<TRecord, true>(Source, Target, Coder, Ends, UnpaidOnly, Report)
-               : WriteMembersIn<TRecord, false>(Source, Target, Coder, Ends, UnpaidOnly, Report);
-}
-
-// Every field's flags, from a second reading of the member file.
-template <typename TRecord>
-std::uint8_t LookAtMembers(TMemberFileReader& Source, const TLineCoder& Coder,
-                           const TLineEnds& Ends, bool UnpaidOnly) {
-    std::uint8_t Seen = 0;
-    TRecord Member;
-    while (!Source.AtEnd()) {
-        Source.ReadRecord(Member);
-        if (UnpaidOnly && Member.Bezahlt != 0)
-            continue;
-        for (const std::string_view Text :
-             {Member.Nachname.Text(), Member.Vorname.Text(), Member.Free1.Text(),
-              Member.Free2.Text(), Member.Free3.Text(), Member.Free4.Text(), Member.Free5.Text()})
-            Seen |= Coder.FlagsOf(Text);
-        Seen |= Ends.Of(Member).Flags;
-    }
-    return Seen;
-}
-
-// The report's word on the fields, from the flags Seen of every field, where
-// Known tells which candidates' bits are sure when not set. Answers false
-// when the suggestion needs a candidate that is not known.
-bool Suggest(std::uint8_t Seen, std::uint8_t Known, TExportReport& Report) {
-    Report.SeparatorInField = (Seen & bfSeparator) != 0;
-    Report.LineBreakInField = (Seen & bfLineBreak) != 0;
+// The report's word on the fields, from the classes Seen of every field.
+void Suggest(TByteClasses Seen, TExportReport& Report) {
+    Report.SeparatorInField = (Seen & bcSeparator) != 0;
+    Report.LineBreakInField = (Seen & bcLineBreak) != 0;
     Report.SuggestedSeparator.reset();
     if (!Report.SeparatorInField)
-        return true;
-    for (std::size_t I = 0; I < FreeCandidates.size(); ++I) {
-        const auto Bit = static_cast<std::uint8_t>(bfFreeFirst << I);
-        if (Seen & Bit)
-            continue;
-        if (!(Known & Bit))
-            return false;
-        Report.SuggestedSeparator = FreeCandidates[I];
-        return true;
-    }
-    return true;
+        return;
+    for (std::size_t I = 0; I < FreeCandidates.size(); ++I)
+        if (!(Seen & static_cast<TByteClasses>(bcFreeFirst << I))) {
+            Report.SuggestedSeparator = FreeCandidates[I];
+            return;
+        }
 }
 
 } // namespace
@@ -497,8 +320,8 @@ struct TMemberLines::TParts {
         : Format(Format), Coder(Options), Ends(Coder, Format, Columns, Rates),
           Lead(Options.Encoding == TTextEncoding::teUtf8 && Options.ByteOrderMark ? "\xEF\xBB\xBF"
                                                                                   : ""),
-          Header(Options.WithFieldNames ? HeaderLine(Coder, Columns) : ""),
-          WithHeader(Options.WithFieldNames), UnpaidOnly(Columns.UnpaidOnly) {}
+          Header(Columns.FieldNames ? HeaderLine(Coder, Columns) : ""),
+          WithHeader(Columns.FieldNames), UnpaidOnly(Columns.UnpaidOnly) {}
 };
 
 TMemberLines::TMemberLines(const TExportOptions& Options, MemberFormat Format,
@@ -507,7 +330,7 @@ TMemberLines::TMemberLines(const TExportOptions& Options, MemberFormat Format,
 
 TMemberLines::~TMemberLines() = default;
 
-bool TMemberLines::Write(TMemberFileReader& Source, TTextFileWriter& Target,
+void TMemberLines::Write(TMemberFileReader& Source, TTextFileWriter& Target,
                          TExportReport* Report) const {
     const TParts& P = *FParts;
     if (!P.Lead.empty())
@@ -518,20 +341,31 @@ bool TMemberLines::Write(TMemberFileReader& Source, TTextFileWriter& Target,
         Target.Write(P.Header);
         Target.EndLine();
     }
-    const std::uint8_t Seen = P.Format == mfMGL
-                                  ? WriteMembersOf<TMemberRecordMGL>(Source, Target, P.Coder,
-                                                                     P.Ends, P.UnpaidOnly, Report)
-                                  : WriteMembersOf<TMemberRecordMGB>(Source, Target, P.Coder,
-                                                                     P.Ends, P.UnpaidOnly, Report);
-    if (!Report || Report->MembersMisread == 0)
-        return true;
-    return Suggest(Seen, P.Coder.FreeKnown(), *Report);
-}
-
-void TMemberLines::SuggestFromEveryField(TMemberFileReader& Source, TExportReport& Report) const {
-    const TParts& P = *FParts;
-    const std::uint8_t Seen =
-        P.Format == mfMGL ? LookAtMembers<TMemberRecordMGL>(Source, P.Coder, P.Ends, P.UnpaidOnly)
-                          : LookAtMembers<TMemberRecordMGB>(Source, P.Coder, P.Ends, P.UnpaidOnly);
-    Suggest(Seen, static_cast<std::uint8_t>(~0u), Report);
+    // Quoted, no reader takes a field apart.
+    const TByteClasses Misreads = P.Coder.Quoted() ? 0 : bcSplits;
+    TByteClasses Seen = 0;
+    while (!Source.AtEnd()) {
+        const unsigned char* const Member = Source.ReadRecordInPlace(P.Format);
+        if (P.UnpaidOnly && Member[TMemberRecordMGL::BezahltOffset] != 0)
+            continue;
+        TByteClasses Classes = 0;
+        char* Out = Target.Reserve(LongestLine);
+        bool First = true;
+        for (const std::string_view Text : TextsIn(Member)) {
+            if (!First)
+                Out = P.Coder.PutSeparator(Out);
+            First = false;
+            Out = P.Coder.Put(Out, Text, Classes);
+        }
+        Out = P.Coder.Put(Out, P.Ends.Of(Member), Classes);
+        Target.Commit(Out);
+        Seen |= Classes;
+        // The one place where members and misread members are counted.
+        if (Report) {
+            ++Report->MembersExported;
+            Report->MembersMisread += (Classes & Misreads) != 0;
+        }
+    }
+    if (Report && Report->MembersMisread != 0)
+        Suggest(Seen, *Report);
 }

@@ -35,15 +35,9 @@ public:
     // Writes the byte order mark when asked, the header line when asked and
     // one line per member as Options.Csv and Options.Encoding say. Report,
     // where a caller passes one, counts the members a reader would take
-    // apart wrongly and says what their fields hold. Answers false when the
-    // suggested separator is left to SuggestFromEveryField: the lines look
-    // only for the first candidate (and the tab), so that a plain export
-    // pays next to nothing for it.
-    bool Write(TMemberFileReader& Source, TTextFileWriter& Target, TExportReport* Report) const;
-
-    // Reads every member of Source, opened afresh, and settles the report's
-    // suggested separator from all the fields the lines hold.
-    void SuggestFromEveryField(TMemberFileReader& Source, TExportReport& Report) const;
+    // apart wrongly, says what their fields hold and suggests a separator
+    // that no field holds, all from this one pass.
+    void Write(TMemberFileReader& Source, TTextFileWriter& Target, TExportReport* Report) const;
 
 private:
     struct TParts;

@@ -57,25 +57,18 @@ void TMemberFileReader::Open(const std::string& FileName, MemberFormat Format) {
     // A small file needs no more than itself and the byte whose read finds
     // its end; the reads are the same as with a whole block.
     const auto Block = static_cast<std::size_t>(std::min<std::uint64_t>(BlockSize, FSize + 1));
-    FBuffer.resize(LeftRoom + CacheLine - 1 + Block + ReadAhead);
-    // Where the block starts: LeftRoom on, moved up to a cache line's start.
-    const auto At = reinterpret_cast<std::uintptr_t>(FBuffer.data() + LeftRoom);
-    FBlockStart = LeftRoom + (CacheLine - At % CacheLine) % CacheLine;
-    FBlockEnd = FBlockStart + Block;
-    FBufferStart = FBufferEnd = FBlockStart;
+    FBuffer.resize(Block + ReadAhead);
+    FBlockEnd = Block;
+    FBufferStart = FBufferEnd = 0;
     FPendingError = 0;
 }
 
 void TMemberFileReader::Refill() {
-    // The part of a record the last block ended with goes in front of the
-    // block, so that every read asks for a whole block, from where the one
-    // before ended, into the block's place at a cache line's start: at
-    // 1,000,000 members about 1 ms (2 %) less than reads that began wherever
-    // the last record had ended, in the file and in the buffer.
+    // The part of a record the last block ended with moves to the front.
     const std::size_t Left = FBufferEnd - FBufferStart;
-    std::memmove(FBuffer.data() + FBlockStart - Left, FBuffer.data() + FBufferStart, Left);
-    FBufferStart = FBlockStart - Left;
-    FBufferEnd = FBlockStart;
+    std::memmove(FBuffer.data(), FBuffer.data() + FBufferStart, Left);
+    FBufferStart = 0;
+    FBufferEnd = Left;
     while (FBufferEnd < FBlockEnd) {
         const std::ptrdiff_t Count =
             fsys::Read(FFile.Handle(), FBuffer.data() + FBufferEnd, FBlockEnd - FBufferEnd);
@@ -124,7 +117,7 @@ void TMemberFileReader::ReadRecord(TMemberRecordMGB& Record) {
 void TMemberFileReader::Close() {
     FBuffer.clear();
     FBuffer.shrink_to_fit();
-    FBlockStart = FBlockEnd = FBufferStart = FBufferEnd = 0;
+    FBlockEnd = FBufferStart = FBufferEnd = 0;
     const int Pending = FPendingError;
     FPendingError = 0;
     FFile.Close();

@@ -69,6 +69,21 @@ struct TMemberRecordMGL {
 };
 static_assert(TMemberRecordMGL::RecordSize == 173, "an .MGL record is 173 bytes");
 
+// A member's seven texts in column order, read where the record's bytes lie
+// (see ReadRecordInPlace), each clipped like TShortString::Text.
+inline std::array<std::string_view, TMemberRecordMGL::TextCount>
+TextsIn(const unsigned char* Record) noexcept {
+    using R = TMemberRecordMGL;
+    const auto At = [Record](std::size_t Offset, std::size_t Capacity) {
+        return std::string_view(reinterpret_cast<const char*>(Record + Offset + 1),
+                                std::min<std::size_t>(Record[Offset], Capacity));
+    };
+    constexpr std::size_t Name = R::TName::Capacity, Free = R::TFree::Capacity;
+    return {At(R::NachnameOffset, Name), At(R::VornameOffset, Name), At(R::Free1Offset, Free),
+            At(R::Free2Offset, Free),    At(R::Free3Offset, Free),   At(R::Free4Offset, Free),
+            At(R::Free5Offset, Free)};
+}
+
 struct TMemberRecordMGB : TMemberRecordMGL {
     std::uint8_t Beitragssatz = 0; // index into the rate table
 
@@ -125,14 +140,9 @@ private:
     TFileIdentity FIdentity;
     std::uint64_t FPosition = 0;
     std::uint64_t FSize = 0;
-    // The buffer: room for what is left of a record at a block's end, the
-    // block (from FBlockStart, at a cache line's start, to FBlockEnd), and
-    // ReadAhead bytes behind it. The records not yet handed out lie from
-    // FBufferStart to FBufferEnd.
-    static constexpr std::size_t LeftRoom = 256, CacheLine = 64;
-    static_assert(LeftRoom >= TMemberRecordMGB::RecordSize, "what is left of a record fits");
+    // The buffer: the block read, ReadAhead bytes behind it. The records not
+    // yet handed out lie from FBufferStart to FBufferEnd.
     std::vector<unsigned char> FBuffer;
-    std::size_t FBlockStart = 0;
     std::size_t FBlockEnd = 0;
     std::size_t FBufferStart = 0;
     std::size_t FBufferEnd = 0;

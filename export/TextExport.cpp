@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -467,19 +466,17 @@ void WriteWorkbookAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
     }
 }
 
-// Writes every line, then closes the source and the target. Answers false
-// when the report's suggested separator needs a second look at the fields.
-bool WriteAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
+// Writes every line, then closes the source and the target.
+void WriteAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
                    const TExportOptions& Options, const TMemberLines& Lines,
                    TExportReport* Report) {
-    bool Settled = true;
     try {
         if (Report) {
             Report->MembersExported = Report->MembersMisread = 0;
             Report->SeparatorInField = Report->LineBreakInField = false;
             Report->SuggestedSeparator.reset();
         }
-        Settled = Lines.Write(Source, Target, Report);
+        Lines.Write(Source, Target, Report);
     } catch (EInOutError& Error) {
         // The writer names the target; what else fails here is the reading,
         // after the lines before it went to the target, which keeps them.
@@ -492,25 +489,6 @@ bool WriteAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
     }
     Naming(TFileRole::frMember, Options.SourceFileName, [&] { Source.Close(); });
     Target.Close();
-    return Settled;
-}
-
-// The second look, only after an export that has lines a reader will split
-// and a first free candidate that a field holds: the member file read once
-// more, if it is still the file that was exported. The export is complete
-// by then, so a failure here costs only the suggestion.
-void SuggestFromASecondLook(const TExportOptions& Options, MemberFormat Format,
-                            const TMemberLines& Lines, const TFileIdentity& Exported,
-                            std::uint64_t Size, TExportReport& Report) {
-    try {
-        TMemberFileReader Again;
-        Again.Open(Options.SourceFileName, Format);
-        if (Again.Identity() == Exported && Again.Size() == Size)
-            Lines.SuggestFromEveryField(Again, Report);
-        Again.Close();
-    } catch (const EInOutError&) {
-    } catch (const std::bad_alloc&) {
-    }
 }
 
 } // namespace
@@ -579,7 +557,6 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
         return TExportOutcome::eoCompleted;
     }
     OpenBoth(Source, Target, Options, *Format, RateFile, TargetSeen, {});
-    if (!WriteAndClose(Source, Target, Options, Lines, Report))
-        SuggestFromASecondLook(Options, *Format, Lines, Source.Identity(), Source.Size(), *Report);
+    WriteAndClose(Source, Target, Options, Lines, Report);
     return TExportOutcome::eoCompleted;
 }

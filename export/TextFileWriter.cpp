@@ -125,8 +125,7 @@ void TTextFileWriter::Adopt(TFileHandle File, const TGuard& Guard, bool Truncate
         Guard(File.Handle(), Info);
     // An empty file is left alone: on ext4 even a truncation that changes
     // nothing makes the close write the whole new text out at once (the
-    // file system's guard for files replaced by truncation), which added
-    // about 10 ms, an eighth, to an export of 1,000,000 members.
+    // file system's guard for files replaced by truncation).
     if (Truncate && Regular && Info.Size > 0 && fsys::Truncate(File.Handle(), 0) != 0)
         RaiseLastError();
     FFile = std::move(File);

@@ -267,5 +267,30 @@ INSTANTIATE_TEST_SUITE_P(EveryFileOperation, InjectedFault, testing::ValuesIn(Al
                              return Name;
                          });
 
+// The report of a text export comes from the one pass that writes its lines:
+// where fields hold the separator and the first candidates that would part
+// them instead, the member file is still opened and read once, and the
+// suggestion is the first candidate that no field holds.
+TEST(OnePass, SuggestsASeparatorWithoutReadingTheMemberFileAgain) {
+    TTempDir Folder;
+    const std::string Source = Folder / "MITGLIED.MGL";
+    TBytes Bytes;
+    for (int I = 0; I < Members; ++I)
+        AppendMemberRecord(Bytes, {.Nachname = "Plain"}, mfMGL);
+    AppendMemberRecord(Bytes, {.Nachname = "a;b", .Free5 = "x|y\tz"}, mfMGL);
+    WriteBytes(Source, Bytes);
+    TExportOptions Options;
+    Options.SourceFileName = Source;
+    Options.TargetFileName = Folder / "MITGLIED.TXT";
+    TInjectedFault SecondOpen({TOperation::Open, "MITGLIED.MGL", 2, EACCES});
+    TMessageLog Log;
+    TExportReport Report;
+    ASSERT_EQ(ExportMemberFile(Options, Log.Box(), &Report), TExportOutcome::eoCompleted);
+    EXPECT_FALSE(SecondOpen.Fired()) << "the member file was opened a second time";
+    EXPECT_EQ(SecondOpen.BytesRead(), Bytes.size());
+    EXPECT_EQ(Report.MembersMisread, 1u);
+    EXPECT_EQ(Report.SuggestedSeparator, std::optional<char>('#'));
+}
+
 } // namespace
 } // namespace faults
