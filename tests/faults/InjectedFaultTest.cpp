@@ -274,10 +274,14 @@ INSTANTIATE_TEST_SUITE_P(EveryFileOperation, InjectedFault, testing::ValuesIn(Al
 TEST(OnePass, SuggestsASeparatorWithoutReadingTheMemberFileAgain) {
     TTempDir Folder;
     const std::string Source = Folder / "MITGLIED.MGL";
+    TMember Plain, Split;
+    Plain.Nachname = "Plain";
+    Split.Nachname = "a;b";
+    Split.Free5 = "x|y\tz";
     TBytes Bytes;
     for (int I = 0; I < Members; ++I)
-        AppendMemberRecord(Bytes, {.Nachname = "Plain"}, mfMGL);
-    AppendMemberRecord(Bytes, {.Nachname = "a;b", .Free5 = "x|y\tz"}, mfMGL);
+        AppendMemberRecord(Bytes, Plain, mfMGL);
+    AppendMemberRecord(Bytes, Split, mfMGL);
     WriteBytes(Source, Bytes);
     TExportOptions Options;
     Options.SourceFileName = Source;
