@@ -112,9 +112,9 @@ public:
     // The next record where it lies in the reader's block, for a caller that
     // looks at its fields in place instead of copying them out: valid until
     // the next read. ReadAhead bytes behind it can be read too (what they
-    // hold is no concern of the caller's), so that a field may be copied in
-    // whole blocks.
-    static constexpr std::size_t ReadAhead = 32;
+    // hold is no concern of the caller's), so that the line writer may copy
+    // a record's last text eight bytes at a time.
+    static constexpr std::size_t ReadAhead = 8;
     const unsigned char* ReadRecordInPlace(MemberFormat Format) {
         // Most records lie whole in the block: those cost no call.
         const std::size_t Size = RecordSizeOf(Format);
