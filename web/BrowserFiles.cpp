@@ -136,19 +136,32 @@ const std::vector<TChosenFile>& ChosenFiles() {
     return Folder().Files;
 }
 
+namespace {
+
+bool Unsavable(char C) {
+    const auto Byte = static_cast<unsigned char>(C);
+    return Byte < 0x20 || Byte == 0x7F ||
+           std::string_view("\\/:*?\"<>|").find(C) != std::string_view::npos;
+}
+
+bool UnsavableAtEnd(char C) {
+    return C == '.' || C == ' ';
+}
+
+} // namespace
+
 bool SavesUnderItsName(std::string_view Name) {
-    if (Name.empty())
-        return false;
-    for (const char C : Name) {
-        const auto Byte = static_cast<unsigned char>(C);
-        if (Byte < 0x20 || Byte == 0x7F ||
-            std::string_view("\\/:*?\"<>|").find(C) != std::string_view::npos)
-            return false;
-    }
-    for (const char End : {Name.front(), Name.back()})
-        if (End == '.' || End == ' ')
-            return false;
-    return true;
+    return !Name.empty() && std::none_of(Name.begin(), Name.end(), Unsavable) &&
+           !UnsavableAtEnd(Name.front()) && !UnsavableAtEnd(Name.back());
+}
+
+std::string SavableName(std::string Name) {
+    std::replace_if(Name.begin(), Name.end(), Unsavable, '_');
+    for (std::size_t I = 0; I < Name.size() && UnsavableAtEnd(Name[I]); ++I)
+        Name[I] = '_';
+    for (std::size_t I = Name.size(); I > 0 && UnsavableAtEnd(Name[I - 1]); --I)
+        Name[I - 1] = '_';
+    return Name;
 }
 
 TSessionScope::TSessionScope(TSession Session) {

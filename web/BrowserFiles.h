@@ -32,6 +32,10 @@ const std::vector<TChosenFile>& ChosenFiles();
 // Any other name would be saved under another one, or not at all.
 bool SavesUnderItsName(std::string_view Name);
 
+// Name with what a saved name cannot hold replaced by "_": a name that
+// SavesUnderItsName accepts, for a proposal the page can keep.
+std::string SavableName(std::string Name);
+
 // What one export (or preview) sees beyond the chosen files.
 struct TSession {
     // A download never replaces a file, so the target's name does not count

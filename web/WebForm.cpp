@@ -6,6 +6,8 @@
 #include "BrowserFiles.h"
 #include "Cp1252.h"
 #include "ErrorReport.h"
+#include "FileHandle.h"
+#include "FileSystem.h"
 #include "InOutError.h"
 #include "MainformBinding.h"
 #include "MainformDesign.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -53,7 +56,8 @@ constexpr const char* ProgramPath = "mitgliederexport";
 // windows leave it to the target's name, which the page's box only shows and
 // changes, so that the name stays what decides (NamesWorkbook) and the box
 // never disagrees with what is written. Placed under Ziel-Datei, aligned with
-// its field, and reached by Tab right after it.
+// its field, and reached by Tab right after it, as the page's order is the
+// order its controls are seen in.
 constexpr const char* WorkbookBoxName = "CheckBox4";
 constexpr const char* WorkbookBoxCaption = "Als Excel-Arbeitsmappe (.xlsx)";
 constexpr const char* WorkbookBoxDescription =
@@ -90,17 +94,28 @@ const char* PageDescription(TControlId Id) {
     }
 }
 
-// A control's place in the page's tab order: the window's, with the
-// workbook box right after Edit2.
-int PageTabIndex(TControlId Id) {
-    const auto Stop = std::find(TabOrder.begin(), TabOrder.end(), Id);
-    if (Stop == TabOrder.end())
-        return -1;
-    const auto Edit2 = std::find(TabOrder.begin(), TabOrder.end(), TControlId::ciEdit2);
-    return int(Stop - TabOrder.begin()) + (Stop > Edit2 ? 2 : 1);
+// The field a caption names: its focus target, or else the edit right of it
+// in its row ("" for none), so that every field has its caption as label.
+std::string LabelledField(const TControlDesign& Label) {
+    if (Label.FocusTarget)
+        return DesignOf(*Label.FocusTarget).Name;
+    const TControlDesign* Field = nullptr;
+    for (const TControlDesign& Control : ControlDesigns)
+        if (Control.Kind == TControlKind::ckEdit &&
+            std::abs(Control.Rect.Top - Label.Rect.Top) <= 6 &&
+            Control.Rect.Left > Label.Rect.Left &&
+            (!Field || Control.Rect.Left < Field->Rect.Left))
+            Field = &Control;
+    return Field ? Field->Name : "";
 }
-int WorkbookBoxTabIndex() {
-    return PageTabIndex(TControlId::ciEdit2) + 1;
+
+bool NamesMemberFile(const std::string& FileName) {
+    return MemberFormatOfName(FileName).has_value();
+}
+
+// A rate file chosen on its own: it completes the member file chosen before.
+bool NamesRateFile(const std::string& FileName) {
+    return NamedLikeTolmarixFile(FileName) && !NamesMemberFile(FileName);
 }
 
 // Where a file name's extension begins (its last dot, in its last part), or
@@ -248,6 +263,7 @@ public:
         Design.set("defaultButton", std::string(DesignOf(MainformDesign.DefaultButton).Name));
         Design.set("cancelButton", std::string(DesignOf(MainformDesign.CancelButton).Name));
         Design.set("firstFocus", std::string(DesignOf(MainformDesign.FirstFocus).Name));
+        Design.set("separator", std::string(DesignOf(TControlId::ciEdit3).Name));
         Design.set("memberFiles", std::string(OpenDialog1Design.FilterName));
         // The rate file is chosen together with the member file.
         Design.set("accept", AcceptList(OpenDialog1Design.FilterPattern) + ",.BTR");
@@ -269,7 +285,8 @@ public:
             C.set("accessibleName", std::string(Accessible.Name));
             const char* const OnPage = PageDescription(Control.Id);
             C.set("accessibleDescription", std::string(OnPage ? OnPage : Accessible.Description));
-            C.set("tabIndex", PageTabIndex(Control.Id));
+            if (Control.Kind == TControlKind::ckLabel)
+                C.set("labelFor", LabelledField(Control));
             Controls.call<void>("push", C);
         }
         val Box = val::object();
@@ -284,7 +301,6 @@ public:
         Box.set("maxLength", 0);
         Box.set("accessibleName", std::string(WorkbookBoxCaption));
         Box.set("accessibleDescription", std::string(WorkbookBoxDescription));
-        Box.set("tabIndex", WorkbookBoxTabIndex());
         Controls.call<void>("push", Box);
         Design.set("controls", Controls);
         return Design;
@@ -309,6 +325,22 @@ public:
                                         "heruntergeladen. Bitte laden Sie die Seite neu und "
                                         "wählen Sie die Dateien noch einmal aus."));
         Texts.set("brokenCaption", ProgramTitle(ProgramPath));
+        Texts.set("undeliverable",
+                  std::string("Der Browser kann die Ziel-Datei \"%1\" nicht ganz bereitstellen: "
+                              "Sie ist größer, als er für einen Download im Speicher hält. Es "
+                              "wurde nichts heruntergeladen. Firefox liefert auch so große "
+                              "Dateien ganz, ebenso das Programm Mitgliederexport auf dem "
+                              "Computer."));
+        Texts.set("radioGroup", std::string("Erste Zeile der Ziel-Datei"));
+        // A dropped folder the browser does not open for a page from the
+        // disk (Chromium's), %1 its name.
+        Texts.set("folderUnread",
+                  std::string("Den Ordner \"%1\" öffnet dieser Browser für eine Seite, die "
+                              "von der Festplatte geöffnet ist, nicht. Ziehen Sie die Dateien "
+                              "darin selbst hierher, oder wählen Sie sie mit "
+                              "\u2022\u2022\u2022 aus."));
+        Texts.set("moreColumns", std::string("Weitere Spalten folgen rechts: Die Tabelle lässt "
+                                             "sich waagerecht verschieben."));
         return Texts;
     }
 
@@ -349,33 +381,49 @@ public:
     }
 
     // The files the user chose or dropped, each with the page's key for it:
-    // they form the folder the export sees. A choice with a member file
-    // replaces the files chosen before; one without (the rate file chosen
-    // after the member file) joins them, in the place of one of the same
-    // name. Answers the member file among the new files ("" for none), and
-    // the keys of the files the folder holds now.
+    // they form the folder the export sees. A choice with a member file (by
+    // the core's rule) replaces the files chosen before. So does one with no
+    // member file, unless it holds only rate files and a member file is
+    // chosen already: then they join it, in the place of one of the same
+    // name. Answers the file for Mitglieder-Datei ("" when the choice joins):
+    // the first member file, or else the first file, which the desktop's
+    // check then tells is none; a note where the choice held more than one
+    // member file; and the keys of the files the folder holds now.
     static val ChooseFiles(val Files) {
         std::vector<browserfiles::TChosenFile> New;
-        std::string Member;
+        std::vector<std::string> Members;
+        bool OnlyRateFiles = true;
         const auto Count = Files["length"].as<unsigned>();
         for (unsigned I = 0; I < Count; ++I) {
             browserfiles::TChosenFile File{
                 Files[I]["name"].as<std::string>(),
                 static_cast<std::uint64_t>(Files[I]["size"].as<double>()),
                 static_cast<std::uint32_t>(Files[I]["key"].as<double>())};
-            if (Member.empty() && IsMemberFileName(File.Name))
-                Member = File.Name;
+            if (NamesMemberFile(File.Name))
+                Members.push_back(File.Name);
+            OnlyRateFiles = OnlyRateFiles && NamesRateFile(File.Name);
             New.push_back(std::move(File));
         }
+        const auto& Before = browserfiles::ChosenFiles();
+        const bool Joins =
+            Members.empty() && OnlyRateFiles &&
+            std::any_of(Before.begin(), Before.end(), [](const browserfiles::TChosenFile& File) {
+                return NamesMemberFile(File.Name);
+            });
         std::vector<browserfiles::TChosenFile> Chosen;
-        if (Member.empty())
-            for (const browserfiles::TChosenFile& Before : browserfiles::ChosenFiles()) {
+        if (Joins)
+            for (const browserfiles::TChosenFile& Held : Before) {
                 const auto SameName = [&](const browserfiles::TChosenFile& File) {
-                    return File.Name == Before.Name;
+                    return File.Name == Held.Name;
                 };
                 if (std::none_of(New.begin(), New.end(), SameName))
-                    Chosen.push_back(Before);
+                    Chosen.push_back(Held);
             }
+        std::string Member;
+        if (!Members.empty())
+            Member = Members.front();
+        else if (!Joins && !New.empty())
+            Member = New.front().Name;
         Chosen.insert(Chosen.end(), New.begin(), New.end());
         val Held = val::array();
         for (const browserfiles::TChosenFile& File : Chosen)
@@ -384,6 +432,15 @@ public:
         val Choice = val::object();
         Choice.set("member", Member);
         Choice.set("held", Held);
+        if (Members.size() > 1) {
+            std::string Others;
+            for (std::size_t I = 1; I < Members.size(); ++I)
+                Others += (I > 1 ? ", \"" : "\"") + Members[I] + "\"";
+            Choice.set("note", "Unter den gewählten Dateien sind mehrere Mitgliederdateien. Die "
+                               "Seite nimmt \"" + Member +
+                                   "\"; nicht genommen: " + Others +
+                                   ". Um eine andere zu exportieren, wählen Sie sie allein aus.");
+        }
         return Choice;
     }
 
@@ -391,6 +448,9 @@ public:
     val Browse(const std::string& MemberFile) {
         FDialog->Answer(MemberFile);
         FModel->Click(TControlId::ciButton1);
+        // The browser saves a download only under a plain name: the
+        // proposal for a member file named otherwise is one it saves.
+        FModel->Edit2 = browserfiles::SavableName(FModel->Edit2);
         // The proposal is a text file's name; a ticked box keeps asking for
         // a workbook.
         if (!MemberFile.empty() && FWorkbook) {
@@ -426,6 +486,7 @@ public:
         Result.set("target", Options.TargetFileName);
         try {
             RefuseUnsavableTarget(Options.TargetFileName);
+            RefuseChangedFiles(Options);
             const TExportOutcome Outcome = ExportMemberFile(Options, ShowOnPage, &Report);
             Result.set("outcome", std::string(Outcome == TExportOutcome::eoCompleted ? "completed"
                                                                                      : "stopped"));
@@ -460,11 +521,12 @@ public:
         if (Report.RateFileMissing)
             Result.set("note", MissingRateFileNote(Options, Report));
         // Lines a spreadsheet will split: the window's warning, which names
-        // a separator that helps.
+        // a separator that helps. The page shows it once the download has
+        // begun, as the desktop warns after writing.
         const std::string Warning = SplitRowsWarning(Report, Options.Separator, LineBreakRemedy());
         if (!Warning.empty()) {
             Result.set("warning", Warning);
-            ShowOnPage(Warning, SplitRowsCaption, TMessageBoxStyle::mbWarning);
+            Result.set("warningCaption", std::string(SplitRowsCaption));
         }
         return Result;
     }
@@ -538,6 +600,35 @@ private:
                                 "geschrieben");
         Refusal.NameFile(TFileRole::frTarget, Target);
         throw Refusal;
+    }
+
+    // The member file and its rate file, where chosen, as they were chosen:
+    // a file changed, replaced or deleted since (one the browser no longer
+    // reads to its end) fails the export before anything is written, with
+    // the same message whichever file it is and whatever the engine, rather
+    // than the desktop's message on unreadable rates and lines of fallbacks.
+    static void RefuseChangedFiles(const TExportOptions& Options) {
+        const std::optional<MemberFormat> Format = MemberFormatOfName(Options.SourceFileName);
+        if (!Format)
+            return;
+        RefuseChangedFile(Options.SourceFileName, TFileRole::frMember);
+        if (*Format == mfMGB)
+            RefuseChangedFile(Options.RateFileName.empty()
+                                  ? RateFileName(RateBaseName(Options.SourceFileName))
+                                  : Options.RateFileName,
+                              TFileRole::frRate);
+    }
+    static void RefuseChangedFile(const std::string& Name, TFileRole Role) {
+        fsys::TFileInfo Info;
+        if (fsys::PathStatus(Name, &Info) != 0 || Info.Size == 0)
+            return;
+        const TFileHandle File(fsys::Open(Name, fsys::TOpenMode::omRead));
+        unsigned char Last = 0;
+        if (File.IsOpen() && fsys::ReadAt(File.Handle(), &Last, 1, Info.Size - 1) == 1)
+            return;
+        EInOutError Changed(ESTALE);
+        Changed.NameFile(Role, Name);
+        throw Changed;
     }
 
     // The error report of a failed export. A chosen file that the browser

@@ -67,15 +67,20 @@
     return { buffer, length };
   }
 
+  // A slice holds the bytes the file had when it was chosen: one that comes
+  // back shorter (Firefox reads a file that shrank since) is of a changed
+  // file, which the Worker hears of as of one the browser no longer reads.
+  const whole = (slice, filled) => (filled.length === slice.size ? filled : null);
+
   const pageMethods = {
     async read(file, offset, count, buffer) {
       try {
         const slice = chosen.get(file).slice(offset, offset + count);
         const filled = buffer && (await readInto(slice, buffer));
         if (filled)
-          return filled;
+          return whole(slice, filled);
         const bytes = await slice.arrayBuffer();
-        return { buffer: bytes, length: bytes.byteLength };
+        return whole(slice, { buffer: bytes, length: bytes.byteLength });
       } catch (error) {
         return null;
       }
@@ -155,10 +160,10 @@
         element = document.createElement('label');
         element.className = 'caption';
         captionInto(element, control.text, control.accelerator);
-        if (control.focusTarget) {
-          element.htmlFor = control.focusTarget;
+        if (control.labelFor)
+          element.htmlFor = control.labelFor;
+        if (control.focusTarget)
           accelerators.set(control.text[control.accelerator].toLowerCase(), control.focusTarget);
-        }
         break;
       case 'edit':
         element = focusable = document.createElement('input');
@@ -204,17 +209,15 @@
     }
     const named = focusable || element;
     named.id = control.name;
-    if (focusable) {
+    if (focusable)
       describe(focusable, control);
-      if (control.tabIndex > 0)
-        focusable.tabIndex = control.tabIndex;
-    }
     controls[control.name] = named;
     return element;
   }
 
   // Rows as the design places them, top to bottom; the radio buttons
-  // together in one group.
+  // together in one group. Tab follows them as they are seen, row by row,
+  // left to right.
   function buildForm() {
     const sorted = [...design.controls].sort((a, b) => a.top - b.top || a.left - b.left);
     const rows = [];
@@ -243,6 +246,7 @@
           group = document.createElement('div');
           group.className = 'group';
           group.setAttribute('role', 'radiogroup');
+          group.setAttribute('aria-label', texts.radioGroup);
           form.append(group);
         }
         group.append(box);
@@ -276,8 +280,11 @@
   const valueOf = (name) => (ticks(controls[name]) ? controls[name].checked : controls[name].value);
 
   // What the Worker holds, as far as the page knows: what it last showed,
-  // and the edits sent since.
+  // and the edits sent since, each as its control holds it. A field keeps
+  // no line break: a member file's name with one stays the model's, unless
+  // the user edits the field.
   let sent = {};
+  let model = {};
   // The last call whose answer is the state to show: an earlier answer is
   // older than what the controls hold.
   let exchange = 0;
@@ -286,14 +293,15 @@
     bound = Object.keys(s);
     for (const name of bound) {
       // Untouched where it holds the value already: the caret stays.
-      if (valueOf(name) === s[name])
-        continue;
-      if (ticks(controls[name]))
+      const showing = valueOf(name) === s[name] ||
+        (model[name] === s[name] && valueOf(name) === sent[name]);
+      if (!showing && ticks(controls[name]))
         controls[name].checked = s[name];
-      else
+      else if (!showing)
         controls[name].value = s[name];
+      sent[name] = valueOf(name);
     }
-    sent = { ...s };
+    model = { ...s };
   }
 
   // A call that answers the form's state, shown when no later one is on
@@ -328,9 +336,27 @@
     previewTimer = setTimeout(updatePreview, 120);
   }
 
-  function showNote(text) {
-    $('note').textContent = text || '';
-    $('note').hidden = !text;
+  // The note under the form: what the last choice and the preview have to
+  // say, each a paragraph (more may come: give it a kind of its own).
+  const notes = { choice: [], preview: [] };
+  function showNote(kind, ...said) {
+    notes[kind] = said.filter(Boolean);
+    const box = $('note');
+    box.textContent = '';
+    for (const text of Object.values(notes).flat())
+      box.append(paragraph(text));
+    box.hidden = !box.childElementCount;
+  }
+  function clearNotes() {
+    for (const kind of Object.keys(notes))
+      showNote(kind);
+  }
+
+  // Where the preview's table is wider than its frame, a line says that
+  // more columns follow to the right.
+  function markMoreColumns() {
+    const frame = $('preview-frame');
+    $('preview-more').hidden = $('preview').hidden || frame.scrollWidth <= frame.clientWidth + 1;
   }
 
   async function updatePreview() {
@@ -341,7 +367,7 @@
       return;
     const table = $('preview-table');
     table.textContent = '';
-    showNote(answer && answer.note);
+    showNote('preview', answer && answer.note);
     if (!answer) {
       $('preview').hidden = true;
       return;
@@ -356,6 +382,7 @@
     });
     $('preview-empty').hidden = answer.rows.length > 1;
     $('preview').hidden = false;
+    markMoreColumns();
   }
 
   // ---- Choosing files ----------------------------------------------------
@@ -372,10 +399,16 @@
 
   // While an export runs, its files stay what they were: a choice or a drop
   // then is ignored; so is a drop without files (a text, a link), which
-  // leaves the last result where it is.
-  async function choose(files) {
-    if (busy || !files.length)
+  // leaves the last result where it is. Unread: notes on what the drop held
+  // that the browser did not read, shown with what the choice says.
+  async function choose(files, unread = []) {
+    if (busy)
       return;
+    if (!files.length) {
+      if (unread.length)
+        showNote('choice', ...unread);
+      return;
+    }
     sync();
     const named = files.map((file) => {
       const key = nextKey++;
@@ -384,36 +417,65 @@
     });
     const change = ++fileChanges;
     const answer = await exchangeState('choose', [named], (a) => a.state);
-    if (change === fileChanges)
+    if (change === fileChanges) {
       keepOnly(answer.held);
+      showNote('choice', answer.note, ...unread);
+    }
     clearResult();
     schedulePreview();
   }
 
-  // A dropped folder gives the files directly inside it.
-  async function droppedFiles(transfer) {
-    const files = [];
-    const entries = Array.from(transfer.items || [])
-      .map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry())
-      .filter(Boolean);
+  // What a drop holds, taken while its event lasts: the engine empties the
+  // transfer after it.
+  function dropped(transfer) {
+    return {
+      files: Array.from(transfer.files || []),
+      entries: Array.from(transfer.items || [])
+        .filter((item) => item.kind === 'file')
+        .map((item) => item.webkitGetAsEntry && item.webkitGetAsEntry())
+        .filter(Boolean),
+    };
+  }
+
+  const fileOf = (entry) => new Promise((resolve, reject) => entry.file(resolve, reject));
+
+  // The files directly inside a dropped folder, into Taken as they are read.
+  async function readFolder(entry, taken) {
+    const reader = entry.createReader();
+    for (;;) {
+      const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+      if (!batch.length)
+        return;
+      for (const inner of batch)
+        if (inner.isFile)
+          taken.push(await fileOf(inner));
+    }
+  }
+
+  // A dropped folder gives the files directly inside it. Where the engine
+  // reads no entry (Chromium, for a page opened from the disk), a dropped
+  // file is taken as the drop hands it over; a folder then stays closed,
+  // and a note names it, with what helps.
+  async function droppedFiles({ files, entries }) {
     if (!entries.length)
-      return Array.from(transfer.files);
+      return { files, unread: [] };
+    const taken = [];
+    const unread = [];
     for (const entry of entries) {
-      if (entry.isFile) {
-        files.push(await new Promise((resolve, reject) => entry.file(resolve, reject)));
-      } else if (entry.isDirectory) {
-        const reader = entry.createReader();
-        for (;;) {
-          const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
-          if (!batch.length)
-            break;
-          for (const inner of batch)
-            if (inner.isFile)
-              files.push(await new Promise((resolve, reject) => inner.file(resolve, reject)));
-        }
+      try {
+        if (entry.isFile)
+          taken.push(await fileOf(entry));
+        else if (entry.isDirectory)
+          await readFolder(entry, taken);
+      } catch (error) {
+        const file = entry.isFile && files.find((f) => f.name === entry.name);
+        if (file)
+          taken.push(file);
+        else
+          unread.push(texts.folderUnread.replace('%1', entry.name));
       }
     }
-    return files;
+    return { files: taken, unread };
   }
 
   // ---- Messages ----------------------------------------------------------
@@ -442,7 +504,9 @@
         resolve(buttons.length > 1 && dialog.returnValue === '0');
       }, { once: true });
       dialog.showModal();
-      box.firstElementChild.focus();
+      // A long text opens at its start, its first button focused all the same.
+      box.firstElementChild.focus({ preventScroll: true });
+      dialog.scrollTop = 0;
     });
   }
 
@@ -477,12 +541,17 @@
     return p;
   }
 
+  // While an export runs only Abbrechen takes input; the focus, where it
+  // stood on a control that is disabled now, waits there.
   function setBusy(on) {
     busy = on;
     page.setAttribute('aria-busy', String(on));
+    const focused = document.activeElement;
     for (const [name, element] of Object.entries(controls))
       if (name !== design.cancelButton && element.tagName !== 'LABEL')
         element.disabled = on;
+    if (on && focused && focused.disabled)
+      controls[design.cancelButton].focus();
   }
 
   // What the last export came to, for whoever watches the page (a screen
@@ -493,9 +562,26 @@
     page.dataset.exports = String(++exports);
   }
 
+  // Whether the browser hands out the Blob's bytes: one past what Chromium
+  // keeps in memory breaks, and its download would end cancelled.
+  async function deliverable(blob) {
+    try {
+      for (const at of new Set([0, blob.size - 1]))
+        if (at >= 0)
+          await blob.slice(at, at + 1).arrayBuffer();
+      return true;
+    } catch (error) {
+      return false;
+    }
+  }
+
+  // OK: the export, then its download, then the warning on lines a
+  // spreadsheet splits, whose remedy is in the separator field, where the
+  // focus goes then. A cancelled export gives the focus back where it was.
   async function ok() {
     if (busy)
       return;
+    const focused = document.activeElement;
     setBusy(true);
     clearResult();
     resetTarget();
@@ -512,11 +598,19 @@
       $('progress-bar').value = 0;
       setBusy(false);
     }
-    const blob = mergeTarget();
+    const blob = new Blob([mergeTarget()], { type: 'application/octet-stream' });
     resetTarget();
     const box = $('result');
-    if (result.outcome === 'completed') {
-      const link = download(new Blob([blob], { type: 'application/octet-stream' }), result.target, texts.download);
+    let outcome = result.outcome;
+    let next = outcome === 'cancelled' && focused && focused !== document.body && !focused.disabled
+      ? focused : controls[design.firstFocus];
+    const offered = outcome === 'completed' || (outcome === 'failed' && result.wholeLines);
+    if (offered && !(await deliverable(blob))) {
+      outcome = 'failed';
+      await showMessage(texts.undeliverable.replace('%1', result.target), texts.brokenCaption, 3,
+                        ['OK']);
+    } else if (outcome === 'completed') {
+      const link = download(blob, result.target, texts.download);
       box.append(paragraph(result.summary));
       if (result.note)
         box.append(paragraph(result.note));
@@ -524,17 +618,19 @@
         box.append(paragraph(result.warning));
       box.append(link);
       box.hidden = false;
-      showNote(result.note);
+      showNote('preview', result.note);
       link.click();
-    } else if (result.outcome === 'failed' && result.wholeLines) {
+      if (result.warning) {
+        await showMessage(result.warning, result.warningCaption, 1, ['OK']);
+        next = controls[design.separator];
+      }
+    } else if (offered) {
       box.append(paragraph(result.wholeLines), paragraph(result.summary));
-      box.append(download(new Blob([blob], { type: 'application/octet-stream' }), result.target,
-                          texts.downloadWholeLines));
+      box.append(download(blob, result.target, texts.downloadWholeLines));
       box.hidden = false;
     }
-    if (result.outcome !== 'cancelled')
-      controls[design.firstFocus].focus();
-    finished(result.outcome);
+    next.focus();
+    finished(outcome);
   }
 
   // The Worker's WebAssembly stopped: a fault of the page or the browser,
@@ -569,7 +665,7 @@
     if (change === fileChanges)
       keepOnly([]);
     clearResult();
-    showNote('');
+    clearNotes();
     $('preview').hidden = true;
     controls[design.firstFocus].focus();
   }
@@ -628,10 +724,10 @@
       form.classList.remove('dragging');
       if (busy)
         return;
-      const files = await droppedFiles(event.dataTransfer);
+      const { files, unread } = await droppedFiles(dropped(event.dataTransfer));
       // OK may have been pressed while the folder was read.
       if (!busy)
-        choose(files);
+        choose(files, unread);
     });
   }
 
@@ -645,6 +741,8 @@
     $('progress-text').textContent = texts.progress;
     $('preview-caption').textContent = texts.preview;
     $('preview-empty').textContent = texts.previewEmpty;
+    $('preview-more').textContent = texts.moreColumns;
+    window.addEventListener('resize', markMoreColumns);
     buildForm();
     show(start.state);
     wire();

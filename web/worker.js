@@ -102,8 +102,8 @@ const methods = {
     return form.edit(changes);
   },
   async choose({ Module, form }, files) {
-    const { member, held } = Module.WebForm.chooseFiles(files);
-    return { state: member ? form.browse(member) : form.state(), held };
+    const { member, held, note } = Module.WebForm.chooseFiles(files);
+    return { state: member ? form.browse(member) : form.state(), held, note };
   },
   async preview({ form }) {
     return await form.preview();

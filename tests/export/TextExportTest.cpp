@@ -822,3 +822,20 @@ TEST(ExportFailure, SourceThatCannotBeReadLeavesNoTarget) {
 #endif
 
 } // namespace
+
+// The name alone decides whether a file is read as a member file, as the
+// check that gives M4 decides it: the views ask this of a file the user
+// chose or dropped.
+TEST(ExportChecks, MemberFileByItsLastThreeLetters) {
+    const struct {
+        const char* Name;
+        bool Member;
+    } Cases[] = {
+        {"MITGLIED.MGB", true}, {"mitglied.mgl", true}, {"Liste_mgb", true},
+        {"MGB", true},          {"xMgL", true},         {"MITGLIED.BTR", false},
+        {"X.DAT", false},       {"GB", false},          {"a.MGB.TXT", false},
+        {"x.MGLX", false},      {"", false},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(MemberFormatOfName(C.Name).has_value(), C.Member) << C.Name;
+}

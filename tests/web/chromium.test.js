@@ -152,21 +152,35 @@ describe('Chromium: Tastatur und Abbrechen', () => {
   });
   after(() => browser && browser.close());
 
-  test('Tab folgt der Reihenfolge des Fensters, Alt+M springt zur Mitglieder-Datei', async () => {
+  // Tab goes through the controls as they are seen: row by row, top to
+  // bottom, each row left to right; no control carries a tab index of its
+  // own, which would take it out of that order.
+  test('Tab folgt der sichtbaren Reihenfolge, Alt+M springt zur Mitglieder-Datei', async () => {
     await page.goto(url);
     await page.waitForSelector('main[data-exports]');
     assert.equal(await focused(), names.member);
+    const seen = await page.evaluate(() => {
+      const stops = [...document.querySelectorAll('#form input, #form button')].filter((e) =>
+        e.type !== 'file' && !(e.type === 'radio' && !e.checked));
+      const place = (e) => e.getBoundingClientRect();
+      stops.sort((a, b) => (Math.abs(place(a).top - place(b).top) > 8
+        ? place(a).top - place(b).top : place(a).left - place(b).left));
+      return { order: stops.map((e) => e.getAttribute('aria-label')),
+               positive: [...document.querySelectorAll('[tabindex]')].filter((e) => e.tabIndex > 0)
+                 .map((e) => e.id) };
+    });
+    assert.deepEqual(seen.positive, []);
+    assert.equal(seen.order[0], names.member);
     const order = [];
-    for (let i = 0; i < 10; i++) {
+    for (let i = 1; i < seen.order.length; i++) {
       await page.keyboard.press('Tab');
       order.push(await focused());
     }
-    // The radio pair is one stop, at its selected button.
-    // The page's workbook box right after Ziel-Datei.
-    assert.deepEqual(order, [names.browse, names.target, names.workbook, names.dataOnly,
-                             names.separator,
-                             names.paid, names.ok, names.cancel, names.rateName,
-                             names.rateAmount]);
+    assert.deepEqual(order, seen.order.slice(1));
+    // The radio pair is one stop, at its selected button; the page's
+    // workbook box right under Ziel-Datei.
+    assert.deepEqual(seen.order.slice(0, 6), [names.member, names.browse, names.target,
+                                              names.workbook, names.separator, names.dataOnly]);
     await page.keyboard.press('Alt+M');
     assert.equal(await focused(), names.member);
     // On a Mac, Option+M types "µ": the key pressed counts, not its character.
@@ -520,13 +534,14 @@ describe('Chromium: die gewählten Dateien', () => {
     await page.waitForSelector('#preview:not([hidden])');
     let downloads = 0;
     page.on('download', () => downloads++);
-    // The page's answer to the export's first read claims more bytes than
-    // it holds: the Worker's WebAssembly stops there.
+    // The page's answer to the export's first read of more than a byte
+    // claims more bytes than it holds: the Worker's WebAssembly stops there.
     await page.evaluate(() => {
       const post = Worker.prototype.postMessage;
       let armed = true;
       Worker.prototype.postMessage = function (message, transfer) {
-        if (armed && message && message.kind === 'reply' && message.value && message.value.buffer) {
+        if (armed && message && message.kind === 'reply' && message.value && message.value.buffer &&
+            message.value.length > 1) {
           armed = false;
           return post.call(this, { ...message, value: { buffer: new ArrayBuffer(8), length: 1 << 20 } });
         }
