@@ -103,8 +103,7 @@ std::string LabelledField(const TControlDesign& Label) {
     for (const TControlDesign& Control : ControlDesigns)
         if (Control.Kind == TControlKind::ckEdit &&
             std::abs(Control.Rect.Top - Label.Rect.Top) <= 6 &&
-            Control.Rect.Left > Label.Rect.Left &&
-            (!Field || Control.Rect.Left < Field->Rect.Left))
+            Control.Rect.Left > Label.Rect.Left && (!Field || Control.Rect.Left < Field->Rect.Left))
             Field = &Control;
     return Field ? Field->Name : "";
 }
@@ -437,8 +436,8 @@ public:
             for (std::size_t I = 1; I < Members.size(); ++I)
                 Others += (I > 1 ? ", \"" : "\"") + Members[I] + "\"";
             Choice.set("note", "Unter den gewählten Dateien sind mehrere Mitgliederdateien. Die "
-                               "Seite nimmt \"" + Member +
-                                   "\"; nicht genommen: " + Others +
+                               "Seite nimmt \"" +
+                                   Member + "\"; nicht genommen: " + Others +
                                    ". Um eine andere zu exportieren, wählen Sie sie allein aus.");
         }
         return Choice;

@@ -831,10 +831,9 @@ TEST(ExportChecks, MemberFileByItsLastThreeLetters) {
         const char* Name;
         bool Member;
     } Cases[] = {
-        {"MITGLIED.MGB", true}, {"mitglied.mgl", true}, {"Liste_mgb", true},
-        {"MGB", true},          {"xMgL", true},         {"MITGLIED.BTR", false},
-        {"X.DAT", false},       {"GB", false},          {"a.MGB.TXT", false},
-        {"x.MGLX", false},      {"", false},
+        {"MITGLIED.MGB", true}, {"mitglied.mgl", true},  {"Liste_mgb", true}, {"MGB", true},
+        {"xMgL", true},         {"MITGLIED.BTR", false}, {"X.DAT", false},    {"GB", false},
+        {"a.MGB.TXT", false},   {"x.MGLX", false},       {"", false},
     };
     for (const auto& C : Cases)
         EXPECT_EQ(MemberFormatOfName(C.Name).has_value(), C.Member) << C.Name;
