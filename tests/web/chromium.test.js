@@ -121,7 +121,7 @@ async function makeDriver() {
   return driver;
 }
 
-describe('Chromium', () => defineSuite({ test, before, after }, makeDriver));
+describe('Chromium', () => defineSuite({ test, before, after }, makeDriver, 'Chromium'));
 
 // A slow disk (a USB stick, a network share): the page's answers to the
 // Worker's reads arrive this many milliseconds late. It also keeps a long

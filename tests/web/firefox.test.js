@@ -130,4 +130,4 @@ async function makeDriver() {
   return driver;
 }
 
-describe('Firefox ESR', () => defineSuite({ test, before, after }, makeDriver));
+describe('Firefox ESR', () => defineSuite({ test, before, after }, makeDriver, 'Firefox ESR'));

@@ -82,6 +82,19 @@ function makeFixtures() {
     // Not even the first member whole.
     stub: { 'STUMPF.MGB': mgb.subarray(0, 100), 'STUMPF.BTR': example('MITGLIED.BTR') },
     gross: { 'GROSS.MGB': large.mgb, 'GROSS.BTR': large.btr },
+    // A member file by the core's rule, its name's last three letters.
+    liste: { 'Liste_mgb': mgb, 'Liste.BTR': example('MITGLIED.BTR') },
+    // Files that are none: the check says so.
+    dat: { 'X.DAT': mgb },
+    btr: { 'MITGLIED.BTR': example('MITGLIED.BTR') },
+    // Two member files in one choice: the first is taken, the note says so.
+    zwei: { 'A.MGB': mgb, 'B.MGL': example('MITGLIED.MGL'), 'A.BTR': example('MITGLIED.BTR') },
+    // Names a download cannot carry as they are.
+    verein: { 'Verein:2024?.MGB': mgb, 'Verein:2024?.BTR': example('MITGLIED.BTR') },
+    zeichen: { 'a<b>|"c".MGL': example('MITGLIED.MGL') },
+    backslash: { 'back\\slash.MGL': example('MITGLIED.MGL') },
+    leerzeichen: { ' Leer.MGL': example('MITGLIED.MGL') },
+    zeilenumbruch: { 'Zeilen\numbruch.MGL': example('MITGLIED.MGL') },
   };
   for (const [folder, files] of Object.entries(folders)) {
     fs.mkdirSync(path.join(dir, folder));
@@ -91,9 +104,20 @@ function makeFixtures() {
   return {
     dir,
     files: (folder) => Object.keys(folders[folder]).map((name) => path.join(dir, folder, name)),
+    // A fresh copy of a folder's files, for a test that changes them.
+    copy: (folder) => {
+      const copy = fs.mkdtempSync(path.join(dir, `${folder}-`));
+      for (const [name, bytes] of Object.entries(folders[folder]))
+        fs.writeFileSync(path.join(copy, name), bytes);
+      return copy;
+    },
     remove: () => fs.rmSync(dir, { recursive: true, force: true }),
   };
 }
+
+// What the core says of a member file cut short: a text target keeps the
+// members before the failure, a workbook none.
+const cutTextTarget = 'Lesen über das Dateiende hinaus; im Ziel stehen nur die Mitglieder vor dem Fehler.';
 
 // The cases: the files chosen, the options set through the controls, and
 // the command line's switches for the same.
@@ -144,9 +168,25 @@ const exportCases = [
     rateName: true, rateAmount: true, choices: [['mgb', 'MITGLIED.MGB'], ['mgb', 'MITGLIED.BTR']] },
   { label: 'eine neue Mitgliederdatei ersetzt die vorige Wahl', folder: 'mgl', separator: ';',
     paid: true, choices: [['missing', 'OHNE.MGB'], ['mgl', 'MITGLIED.MGL']] },
+  { label: 'Liste_mgb ist eine Mitgliederdatei', folder: 'liste', separator: ';', header: true,
+    rateName: true, rateAmount: true, paid: true },
+  { label: 'zwei Mitgliederdateien: ein Hinweis nennt die genommene', folder: 'zwei',
+    separator: ';', rateAmount: true, noteIncludes: 'nimmt "A.MGB"' },
+  // The proposal is a name the page saves: what a file name cannot hold
+  // is replaced.
+  { label: 'Doppelpunkt und Fragezeichen im Namen', folder: 'verein', separator: ';',
+    rateName: true, download: 'Verein_2024_.MGB.TXT' },
+  { label: 'spitze Klammern, senkrechter Strich, Anführungszeichen im Namen', folder: 'zeichen',
+    separator: ';', download: 'a_b___c_.MGL.TXT' },
+  { label: 'umgekehrter Schrägstrich im Namen', folder: 'backslash', separator: ';',
+    download: 'back_slash.MGL.TXT' },
+  { label: 'Leerzeichen am Anfang des Namens', folder: 'leerzeichen', separator: ';',
+    download: '_Leer.MGL.TXT' },
+  // WebKit's driver takes several files as lines of one text.
+  { label: 'Zeilenumbruch im Namen', folder: 'zeilenumbruch', separator: ';',
+    download: 'Zeilen_umbruch.MGL.TXT', engines: ['Chromium', 'Firefox ESR'] },
   { label: 'defekte Mitgliederdatei: die ganzen Zeilen davor', folder: 'broken', separator: ';',
-    header: true, paid: true, failure: { caption: 'mitgliederexport',
-                                         text: 'Lesen über das Dateiende hinaus.' } },
+    header: true, paid: true, failure: { caption: 'mitgliederexport', text: cutTextTarget } },
   // A workbook keeps nothing of a member file it cannot read whole, and a
   // text file whose first member is cut keeps no member's line: nothing to
   // download, as the command line leaves nothing.
@@ -158,7 +198,7 @@ const exportCases = [
     failure: { caption: 'mitgliederexport', text: 'Lesen über das Dateiende hinaus.' } },
   { label: 'schon das erste Mitglied ist unvollständig: nichts herunterzuladen', folder: 'stub',
     separator: ';', header: true, paid: true,
-    failure: { caption: 'mitgliederexport', text: 'Lesen über das Dateiende hinaus.' } },
+    failure: { caption: 'mitgliederexport', text: cutTextTarget } },
 ];
 
 // The checks' messages, each with the command line's arguments that meet
@@ -173,6 +213,11 @@ const checkCases = [
     target: 'FEHLT.TXT', cliArgs: ['FEHLT.MGB', 'FEHLT.TXT'] },
   { label: 'keine Mitgliederdatei', folder: 'mgb', member: 'MITGLIED.BTR', target: 'B.TXT',
     cliArgs: ['MITGLIED.BTR', 'B.TXT'] },
+  // A chosen file that is no member file stands in Mitglieder-Datei, as the
+  // desktop puts it: OK tells why it is none.
+  { label: 'X.DAT gewählt', folder: 'dat', cliArgs: ['X.DAT', 'X.DAT.TXT'] },
+  { label: 'nur die Beitragssatzdatei gewählt', folder: 'btr',
+    cliArgs: ['MITGLIED.BTR', 'MITGLIED.BTR.TXT'] },
 ];
 
 // Whether the workbook box ends ticked.
@@ -211,7 +256,7 @@ function splitRowsNote(stderr) {
 // What the command line writes for an export case, run on the same files.
 function expectedExport(fixtures, c) {
   const folder = path.join(fixtures.dir, c.folder);
-  const member = fixtures.files(c.folder).find((f) => /\.MG[LB]$/i.test(f));
+  const member = fixtures.files(c.folder).find((f) => /MG[LB]$/i.test(f));
   const target = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mgx-cli-')),
                            c.target || 'out.txt');
   const run = spawnSync(cli, [...cliSwitches(c), path.basename(member), target],
@@ -222,7 +267,7 @@ function expectedExport(fixtures, c) {
   fs.rmSync(path.dirname(target), { recursive: true });
   return { bytes, messages: cliMessages(run.stderr), splitRows: splitRowsNote(run.stderr),
            memberLines: memberLines(bytes, c),
-           target: c.target || path.basename(member) + (boxTicked(c) ? '.xlsx' : '.TXT') };
+           target: c.download || c.target || path.basename(member) + (boxTicked(c) ? '.xlsx' : '.TXT') };
 }
 
 // How many members' lines a text target holds: its CR LF lines without the
@@ -326,7 +371,7 @@ async function watchExport(driver, before) {
 }
 
 // The table run in one engine.
-function defineSuite({ test, before, after }, makeDriver) {
+function defineSuite({ test, before, after }, makeDriver, engine) {
   let fixtures;
   let driver;
   before(async () => {
@@ -340,7 +385,7 @@ function defineSuite({ test, before, after }, makeDriver) {
       fixtures.remove();
   });
 
-  for (const c of exportCases)
+  for (const c of exportCases.filter((c) => !c.engines || c.engines.includes(engine)))
     test(c.label, async () => {
       const expected = expectedExport(fixtures, c);
       const result = await runCase(driver, fixtures, c);
@@ -393,6 +438,8 @@ function defineSuite({ test, before, after }, makeDriver) {
                   `(${expected.bytes.length} bytes)`);
       if (c.note)
         assert.match(result.note, new RegExp(`"${c.note}"`));
+      else if (c.noteIncludes)
+        assert.ok(result.note.includes(c.noteIncludes), result.note);
       else
         assert.equal(result.note, '');
     });
@@ -403,6 +450,49 @@ function defineSuite({ test, before, after }, makeDriver) {
       const result = await runCase(driver, fixtures, c);
       assert.deepEqual(result.messages, expected);
       assert.equal(result.download, null);
+    });
+
+  // A member or rate file changed or gone since it was chosen: the same
+  // message in every engine, asking to choose the files again, and nothing
+  // offered. An engine that still hands out the bytes as chosen (WebKit
+  // keeps a file it has read whole) exports those, as chosen.
+  // Saved again by another program, a while after the choice (WebKit tells
+  // a change only by a modification time other than the one it saw, to the
+  // second, and then reads zeros past the new end).
+  const shorten = (f, length) => {
+    fs.truncateSync(f, length);
+    const later = new Date(Date.now() + 60000);
+    fs.utimesSync(f, later, later);
+  };
+  const changes = [
+    { label: 'gelöschte Mitgliederdatei', file: 'MITGLIED.MGB', change: (f) => fs.rmSync(f) },
+    { label: 'gelöschte Beitragssatzdatei', file: 'MITGLIED.BTR', change: (f) => fs.rmSync(f) },
+    { label: 'gekürzte Mitgliederdatei', file: 'MITGLIED.MGB', change: (f) => shorten(f, 4 * 174) },
+    { label: 'gekürzte Beitragssatzdatei', file: 'MITGLIED.BTR', change: (f) => shorten(f, 100) },
+  ];
+  for (const change of changes)
+    test(`seit der Wahl ${change.label}: die Dateien noch einmal wählen`, async () => {
+      const folder = fixtures.copy('mgb');
+      await driver.open();
+      await driver.chooseFiles(['MITGLIED.MGB', 'MITGLIED.BTR'].map((n) => path.join(folder, n)));
+      await driver.click('checkbox', names.rateName);
+      const chosen = expectedExport({ dir: path.dirname(folder), files: () => [path.join(folder, 'MITGLIED.MGB')] },
+                                    { folder: path.basename(folder), separator: ';', rateName: true });
+      change.change(path.join(folder, change.file));
+      const result = await driver.pressOk();
+      if (result.outcome === 'completed' && /gekürzt/.test(change.label)) {
+        assert.deepEqual(result.messages, []);
+        assert.ok(result.download.equals(chosen.bytes), 'the export read bytes that were not chosen');
+        return;
+      }
+      assert.equal(result.outcome, 'failed');
+      assert.equal(result.messages.length, 1, JSON.stringify(result.messages));
+      const [message] = result.messages;
+      assert.equal(message.caption, 'mitgliederexport');
+      assert.ok(message.text.includes(`"${change.file}"`), message.text);
+      assert.match(message.text, /verändert, ersetzt oder gelöscht.*noch einmal aus/);
+      assert.equal(result.download, null);
+      assert.equal(await driver.result(), null);
     });
 
   // The browser saves into its download folder under a plain name: a name

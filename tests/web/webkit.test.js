@@ -188,4 +188,4 @@ async function makeDriver() {
   return driver;
 }
 
-describe('WebKitGTK', () => defineSuite({ test, before, after }, makeDriver));
+describe('WebKitGTK', () => defineSuite({ test, before, after }, makeDriver, 'WebKitGTK'));
