@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "CaseFold.h"
 #include "OptionTable.h"
 #include "Separator.h"
 #include "TextExport.h"
@@ -82,10 +83,8 @@ std::string BadOption(int Opt, char* argv[]) {
 }
 
 // Case does not matter; "utf8" and "cp1252" are what iconv also accepts.
-std::optional<TTextEncoding> EncodingNamed(std::string Name) {
-    for (char& C : Name)
-        if (C >= 'A' && C <= 'Z')
-            C = static_cast<char>(C - 'A' + 'a');
+std::optional<TTextEncoding> EncodingNamed(std::string_view Typed) {
+    const std::string Name = FoldCase(Typed);
     if (Name == "utf-8" || Name == "utf8")
         return TTextEncoding::teUtf8;
     if (Name == "windows-1252" || Name == "cp1252")

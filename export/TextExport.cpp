@@ -24,14 +24,11 @@ std::string ProposedTargetName(const std::string& MemberFileName) {
 }
 
 std::optional<MemberFormat> MemberFormatOfName(std::string_view Name) {
-    // The last three characters, ASCII letters raised; shorter names as a whole.
-    std::string Tag(Name.size() < 3 ? Name : Name.substr(Name.size() - 3));
-    for (char& C : Tag)
-        if (C >= 'a' && C <= 'z')
-            C = static_cast<char>(C - 'a' + 'A');
-    if (Tag == "MGL")
+    // The last three characters in any letter case; shorter names as a whole.
+    const std::string_view Tag = Name.size() < 3 ? Name : Name.substr(Name.size() - 3);
+    if (SameIgnoringCase(Tag, "MGL"))
         return mfMGL;
-    if (Tag == "MGB")
+    if (SameIgnoringCase(Tag, "MGB"))
         return mfMGB;
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "Workbook.h"
 
+#include "CaseFold.h"
 #include "Cp1252.h"
 #include "FileSystem.h"
 #include "InOutError.h"
@@ -18,9 +19,7 @@ bool NamesWorkbook(std::string_view FileName) {
     if (FileName.size() < Extension.size())
         return false;
     const std::string_view End = FileName.substr(FileName.size() - Extension.size());
-    return std::equal(End.begin(), End.end(), Extension.begin(), [](char A, char B) {
-        return (A >= 'A' && A <= 'Z' ? static_cast<char>(A - 'A' + 'a') : A) == B;
-    });
+    return SameIgnoringCase(End, Extension);
 }
 
 std::string SheetTooSmallText(std::uint64_t Members, bool WithFieldNames) {

@@ -1,5 +1,7 @@
 #include "ErrorReport.h"
 
+#include "CaseFold.h"
+
 #include <new>
 
 std::string WithFullStop(std::string Text) {
@@ -13,10 +15,7 @@ std::string ProgramTitle(const std::string& ProgramPath) {
     const auto Slash = ProgramPath.find_last_of("/\\");
     std::string Title = Slash == std::string::npos ? ProgramPath : ProgramPath.substr(Slash + 1);
     Title = Title.substr(0, Title.find('.'));
-    for (std::size_t I = 1; I < Title.size(); ++I)
-        if (Title[I] >= 'A' && Title[I] <= 'Z')
-            Title[I] = static_cast<char>(Title[I] - 'A' + 'a');
-    return Title;
+    return Title.empty() ? Title : Title.substr(0, 1) + FoldCase(std::string_view(Title).substr(1));
 }
 
 TErrorReport ErrorReportFor(const std::string& What, const std::string& ProgramPath) {

@@ -1,5 +1,7 @@
 #include "MainformDesign.h"
 
+#include "CaseFold.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -27,16 +29,10 @@ constexpr bool AccessibleInOrder() {
 }
 static_assert(AccessibleInOrder(), "AccessibleTexts must follow the order of TControlId");
 
-char LowerAscii(char C) {
-    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
-}
-
 // "*.MGL" and the like: a star, then what the name must end with.
 bool MatchesPattern(std::string_view Name, std::string_view Pattern) {
     if (Pattern.empty() || Pattern.front() != '*')
-        return Name.size() == Pattern.size() &&
-               std::equal(Name.begin(), Name.end(), Pattern.begin(),
-                          [](char A, char B) { return LowerAscii(A) == LowerAscii(B); });
+        return SameIgnoringCase(Name, Pattern);
     const std::string_view Ending = Pattern.substr(1);
     return Name.size() > Ending.size() &&
            MatchesPattern(Name.substr(Name.size() - Ending.size()), Ending);
