@@ -66,7 +66,9 @@ bool StandardErrorIsMemberData(const std::vector<std::string>& Names) {
         return true;
     const auto StatusOf = [](const std::string& Name) -> std::optional<fsys::TFileInfo> {
         fsys::TFileInfo Info;
-        if (Name.empty() || fsys::PathStatus(Name, &Info) != 0)
+        // A look at a device's name (COM1) may wait for the device.
+        if (Name.empty() || (fsys::WindowsNames && !fsys::WindowsDeviceName(Name).empty()) ||
+            fsys::PathStatus(Name, &Info) != 0)
             return std::nullopt;
         return Info;
     };

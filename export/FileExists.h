@@ -15,3 +15,9 @@ bool FileExists(const std::string& FileName);
 // disk) raises EInOutError with that reason, naming the file in its Role,
 // since "does not exist" would be false.
 bool NamedFileExists(const std::string& FileName, TFileRole Role);
+
+// Raises EInOutError, naming the file in its Role, when Windows would open a
+// device under the name (NUL, COM1, ...) instead of a file, or, for a target
+// (WithStreams), a stream of another file; before anything is opened, since
+// even a look at a serial port's name may hang. Does nothing elsewhere.
+void RefuseWindowsDevice(const std::string& FileName, TFileRole Role, bool WithStreams = false);

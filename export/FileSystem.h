@@ -43,6 +43,54 @@ inline std::string_view SavedName(std::string_view Name) {
     return Name;
 }
 
+// Whether names are read as Windows reads them: devices in every folder,
+// streams after a colon.
+#if defined(_WIN32)
+constexpr bool WindowsNames = true;
+#else
+constexpr bool WindowsNames = false;
+#endif
+
+// The device a name leads to on Windows (CON, PRN, AUX, NUL, COM1 to COM9,
+// LPT1 to LPT9), in upper case: Windows opens it in every folder, in any
+// letter case, with any extension and with trailing dots or spaces. Empty
+// for the name of a file.
+inline std::string WindowsDeviceName(std::string_view Name) {
+    const auto Slash = Name.find_last_of("/\\");
+    if (Slash != std::string_view::npos)
+        Name.remove_prefix(Slash + 1);
+    else if (Name.size() >= 2 && Name[1] == ':')
+        Name.remove_prefix(2); // "C:NUL", on the drive's working folder
+    // Up to the first dot or colon ("nul.tar.gz", "COM1:"), less the spaces
+    // before it ("nul .txt").
+    Name = Name.substr(0, Name.find_first_of(".:"));
+    while (!Name.empty() && Name.back() == ' ')
+        Name.remove_suffix(1);
+    std::string Upper(Name);
+    for (char& C : Upper)
+        if (C >= 'a' && C <= 'z')
+            C = static_cast<char>(C - 'a' + 'A');
+    if (Upper == "CON" || Upper == "PRN" || Upper == "AUX" || Upper == "NUL")
+        return Upper;
+    if (Upper.size() == 4 && (Upper.starts_with("COM") || Upper.starts_with("LPT")) &&
+        Upper[3] >= '1' && Upper[3] <= '9')
+        return Upper;
+    return "";
+}
+
+// The file whose stream a name denotes on Windows ("MITGLIED.MGB:strom"
+// gives "MITGLIED.MGB"): a colon in the name's last part, after a drive's.
+// Empty for a name without a stream.
+inline std::string WindowsStreamOwner(std::string_view Name) {
+    std::size_t Start = Name.find_last_of("/\\");
+    Start =
+        Start == std::string_view::npos ? (Name.size() >= 2 && Name[1] == ':' ? 2 : 0) : Start + 1;
+    const auto Colon = Name.find(':', Start);
+    if (Colon == std::string_view::npos)
+        return "";
+    return std::string(Name.substr(0, Colon));
+}
+
 // A descriptor on POSIX, a HANDLE's value on Windows.
 using THandle = std::intptr_t;
 constexpr THandle NoHandle = -1;

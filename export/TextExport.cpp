@@ -59,6 +59,7 @@ namespace {
 // was seen there so the open can tell whether it is still the same.
 bool TargetExists(const std::string& FileName, std::optional<fsys::TFileInfo>& Seen) {
     fsys::TFileInfo Info;
+    RefuseWindowsDevice(FileName, TFileRole::frTarget, true);
     if (FileName.empty() || fsys::PathStatus(FileName, &Info) != 0)
         return false;
     Seen = Info;

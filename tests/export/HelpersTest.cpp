@@ -1,6 +1,7 @@
 // The small text helpers: amounts, error texts and the Windows-1252 conversion.
 #include "CaseFold.h"
 #include "Cp1252.h"
+#include "FileSystem.h"
 #include "InOutError.h"
 #include "RateTable.h"
 
@@ -23,6 +24,40 @@ TEST(FormatRateAmount, HundredthsWithCommaAndTwoDecimals) {
     };
     for (const TCase& C : Cases)
         EXPECT_EQ(FormatRateAmount(C.Betrag), C.Text) << C.Betrag;
+}
+
+// The names Windows opens as a device, and the names near them that are files.
+TEST(WindowsNames, DevicesAndStreamsByName) {
+    const struct {
+        const char* Name;
+        const char* Device;
+        const char* StreamOwner;
+    } Cases[] = {
+        {"NUL", "NUL", ""},
+        {"nul.xlsx", "NUL", ""},
+        {"Nul.Txt.", "NUL", ""},
+        {"C:\\Daten\\aux.txt", "AUX", ""},
+        {"d/con .txt ", "CON", ""},
+        {"C:prn", "PRN", ""},
+        {"COM1", "COM1", ""},
+        {"com9.mgb", "COM9", ""},
+        {"LPT1:", "LPT1", "LPT1"},
+        {"COM0", "", ""},
+        {"COM10", "", ""},
+        {"nul1.txt", "", ""},
+        {"console.txt", "", ""},
+        {"aux\\liste.txt", "", ""},
+        {"xnul", "", ""},
+        {"C:\\Daten\\MITGLIED.MGB:strom", "", "C:\\Daten\\MITGLIED.MGB"},
+        {"MITGLIED.BTR:strom:$DATA", "", "MITGLIED.BTR"},
+        {"C:liste.txt", "", ""},
+        {"C:\\liste.txt", "", ""},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(fsys::WindowsDeviceName(C.Name), C.Device);
+        EXPECT_EQ(fsys::WindowsStreamOwner(C.Name), C.StreamOwner);
+    }
 }
 
 TEST(InOutError, CarriesCodeAndGermanText) {

@@ -94,6 +94,71 @@ TEST_F(Win32Test, TargetThatIsTheMemberFileIsRefusedUnderEveryName) {
     }
 }
 
+// Names that Windows opens as a device in every folder, as target or as
+// member file: refused before anything is opened, so no overwrite question
+// comes, no byte goes to a serial port and nothing waits for one.
+TEST_F(Win32Test, DeviceNamesAreRefusedBeforeAnythingIsOpened) {
+    const struct {
+        std::string Source, Target;
+        TFileRole Role;
+        const char* Device;
+    } Cases[] = {
+        {"MITGLIED.MGL", "nul.xlsx", TFileRole::frTarget, "NUL"},
+        {"MITGLIED.MGL", "NUL", TFileRole::frTarget, "NUL"},
+        {"MITGLIED.MGL", "nul.txt", TFileRole::frTarget, "NUL"},
+        {"MITGLIED.MGL", "Nul.Txt.", TFileRole::frTarget, "NUL"},
+        {"MITGLIED.MGL", "aux.txt", TFileRole::frTarget, "AUX"},
+        {"MITGLIED.MGL", "COM1", TFileRole::frTarget, "COM1"},
+        {"MITGLIED.MGL", "lpt9.tar.gz", TFileRole::frTarget, "LPT9"},
+        {"MITGLIED.MGL", "con .txt ", TFileRole::frTarget, "CON"},
+        {"MITGLIED.MGL", "Prn", TFileRole::frTarget, "PRN"},
+        {"COM1.MGB", "neu.txt", TFileRole::frMember, "COM1"},
+        {"nul.mgl", "neu.txt", TFileRole::frMember, "NUL"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Source + " -> " + C.Target);
+        Log.Calls.clear();
+        const std::string Named = Name(C.Role == TFileRole::frMember ? C.Source : C.Target);
+        try {
+            Export(Name(C.Source), Name(C.Target));
+            ADD_FAILURE() << "the export went through";
+        } catch (const EInOutError& Error) {
+            EXPECT_EQ(Error.Role(), C.Role);
+            EXPECT_EQ(Error.FileName(), Named);
+            EXPECT_EQ(std::string(Error.what()), "Der Name bezeichnet unter Windows das Gerät " +
+                                                     std::string(C.Device) +
+                                                     ", keine Datei; es wurde nichts geöffnet");
+        }
+        EXPECT_TRUE(Log.Calls.empty());
+        EXPECT_FALSE(fs::exists(Dir / "neu.txt"));
+    }
+    EXPECT_EQ(ReadBytes(Dir / "MITGLIED.MGL"), Member);
+}
+
+// A stream of the member file or the rate file as target: refused by its
+// name, before the stream is created.
+TEST_F(Win32Test, StreamOfAnotherFileIsRefusedBeforeItIsCreated) {
+    const auto Rates = ReadBytes(Dir / "MITGLIED.BTR");
+    for (const std::string Owner : {"MITGLIED.MGB", "MITGLIED.BTR", "neu.txt"}) {
+        SCOPED_TRACE(Owner);
+        const std::string Target = Name(Owner) + ":strom";
+        try {
+            Export(Name("MITGLIED.MGB"), Target);
+            ADD_FAILURE() << "the export went through";
+        } catch (const EInOutError& Error) {
+            EXPECT_EQ(Error.Role(), TFileRole::frTarget);
+            EXPECT_EQ(std::string(Error.what()), "Der Name bezeichnet einen Datenstrom in der "
+                                                 "Datei \"" +
+                                                     Name(Owner) +
+                                                     "\", keine Datei für sich; es wurde nichts "
+                                                     "angelegt");
+        }
+        EXPECT_EQ(GetFileAttributesW(PathOf(Target).c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+    EXPECT_FALSE(fs::exists(Dir / "neu.txt"));
+    EXPECT_EQ(ReadBytes(Dir / "MITGLIED.BTR"), Rates);
+}
+
 const char* const SameBytesRefusal = "Freigabeverletzung: Die Ziel-Datei hat denselben Inhalt wie "
                                      "die Quelldatei und ist womöglich dieselbe Datei";
 const char* const RateRefusal =
