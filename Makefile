@@ -53,7 +53,7 @@ test-unit: build tests/xlsx/node_modules/.package-lock.json
 
 # The whole GoogleTest suite once more, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report fails the run.
-test-sanitize: deps
+test-sanitize: deps tests/xlsx/node_modules/.package-lock.json
 	cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMGX_WITH_WINDOW=OFF -DMGX_SANITIZE=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
