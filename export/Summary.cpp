@@ -30,19 +30,13 @@ void AddTo(TSummaryRow& Row, std::uint64_t Members, std::uint64_t Paid, std::uin
 TSummaryCounter::TSummaryCounter(MemberFormat Format, const TRateTable& Rates)
     : FFormat(Format), FRates(Rates), FNoRates(IsFallbackTable(Rates)) {}
 
-void TSummaryCounter::Add(const unsigned char* Record) noexcept {
-    const std::uint8_t Rate =
-        FFormat == mfMGB ? Record[TMemberRecordMGB::BeitragssatzOffset] : std::uint8_t(0);
-    ++FMembers[Rate];
-    FPaid[Rate] += Record[TMemberRecordMGL::BezahltOffset] != 0;
-}
-
 TSummary TSummaryCounter::Result() const {
     TSummary Summary;
     Summary.Format = FFormat;
     TSummaryRow& Total = Summary.Total;
     if (FFormat == mfMGL) {
-        AddTo(Total, FMembers[0], FPaid[0], 0);
+        for (std::size_t Rate = 0; Rate < 256; ++Rate)
+            AddTo(Total, FMembers[Rate], FPaid[Rate], 0);
         return Summary;
     }
     TSummaryRow Unknown;
@@ -80,7 +74,9 @@ TSummary SummariseMembers(TMemberFileReader& Source, MemberFormat Format, const 
     for (std::uint32_t Count = 0; !Source.AtEnd(); ++Count) {
         if (Cancelled && Count % 4096 == 0 && Cancelled())
             throw EInOutError(ioCancelled, CancelledText);
-        Counter.Add(Source.ReadRecordInPlace(Format));
+        const unsigned char* const Record = Source.ReadRecordInPlace(Format);
+        Counter.Add(Format == mfMGB ? Record[TMemberRecordMGB::BeitragssatzOffset] : 0,
+                    Record[TMemberRecordMGL::BezahltOffset] != 0);
     }
     return Counter.Result();
 }
@@ -119,24 +115,31 @@ std::string FormatCents(std::uint64_t Cents) {
 
 namespace {
 
-const char* const TotalName = "Summe";
-
 std::string Count(std::uint64_t N) {
     return std::to_string(N);
 }
 
+std::vector<std::string> Strings(const std::vector<std::string_view>& Views) {
+    return {Views.begin(), Views.end()};
+}
+
 } // namespace
+
+std::vector<std::string_view> SummaryColumnNames(MemberFormat Format) {
+    if (Format == mfMGL)
+        return {"Mitglieder", "Bezahlt", "Nicht bezahlt"};
+    return {"Nr.", "Beitragssatz", "Betrag", "Mitglieder", "Bezahlt", "Soll", "Ist", "Offen"};
+}
 
 TSummaryCells SummaryCells(const TSummary& Summary) {
     TSummaryCells Cells;
     if (Summary.Format == mfMGL) {
-        Cells.push_back({"Mitglieder", "Bezahlt", "Nicht bezahlt"});
+        Cells.push_back(Strings(SummaryColumnNames(mfMGL)));
         Cells.push_back({Count(Summary.Total.Members), Count(Summary.Total.Paid),
                          Count(Summary.Total.Unpaid())});
         return Cells;
     }
-    Cells.push_back(
-        {"Nr.", "Beitragssatz", "Betrag", "Mitglieder", "Bezahlt", "Soll", "Ist", "Offen"});
+    Cells.push_back(Strings(SummaryColumnNames(mfMGB)));
     const auto Sums = [](const TSummaryRow& Row) {
         return std::vector<std::string>{Count(Row.Members), Count(Row.Paid), FormatCents(Row.Due),
                                         FormatCents(Row.PaidSum), FormatCents(Row.Open())};
@@ -148,7 +151,7 @@ TSummaryCells SummaryCells(const TSummary& Summary) {
             Line.push_back(std::move(Cell));
         Cells.push_back(std::move(Line));
     }
-    std::vector<std::string> Line = {"", TotalName, ""};
+    std::vector<std::string> Line = {"", std::string(SummaryTotalName), ""};
     for (std::string& Cell : Sums(Summary.Total))
         Line.push_back(std::move(Cell));
     Cells.push_back(std::move(Line));

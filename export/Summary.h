@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One row: a rate that occurs, the members without a rate entry, or the total.
@@ -37,11 +38,15 @@ struct TSummary {
     TSummaryRow Total; // every member
 };
 
-// Counts members one at a time, as they lie in the reader's block.
+// Counts members one at a time: a member's Beitragssatz (ignored for an
+// .MGL) and whether it has paid.
 class TSummaryCounter {
 public:
     TSummaryCounter(MemberFormat Format, const TRateTable& Rates);
-    void Add(const unsigned char* Record) noexcept;
+    void Add(std::uint8_t Beitragssatz, bool Paid) noexcept {
+        ++FMembers[Beitragssatz];
+        FPaid[Beitragssatz] += Paid;
+    }
     TSummary Result() const;
 
 private:
@@ -71,6 +76,10 @@ std::optional<TSummary> SummariseMemberFile(const TExportOptions& Options,
 // Hundredths as a decimal number with a comma, as the export writes a
 // rate's amount, for sums of any size: 123456 gives "1234,56".
 std::string FormatCents(std::uint64_t Cents);
+
+// The names of the table's columns, and the total's in its name column.
+std::vector<std::string_view> SummaryColumnNames(MemberFormat Format);
+constexpr std::string_view SummaryTotalName = "Summe";
 
 // The table as its cells, UTF-8: the header, the rows, and the total last.
 using TSummaryCells = std::vector<std::vector<std::string>>;

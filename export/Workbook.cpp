@@ -131,7 +131,7 @@ std::array<std::string_view, TextColumnCount> Texts(const TMemberRecordMGL& M) {
 
 // An amount of hundredths as the number a cell holds: 2500 gives "25",
 // 1250 "12.5", 7 "0.07".
-std::string AmountNumber(std::uint16_t Betrag) {
+std::string AmountNumber(std::uint64_t Betrag) {
     std::string Text = std::to_string(Betrag / 100);
     if (Betrag % 100 != 0) {
         Text += '.';
@@ -255,7 +255,7 @@ private:
 // The parts around the rows.
 
 // The workbook's sheets, in order: sheet N is the part SheetPath(N).
-constexpr std::array<std::string_view, 1> SheetNames = {"Mitglieder"};
+constexpr std::array<std::string_view, 2> SheetNames = {"Mitglieder", "Beiträge"};
 
 std::string SheetPath(std::size_t N) {
     return "xl/worksheets/sheet" + std::to_string(N) + ".xml";
@@ -324,12 +324,17 @@ std::string Styles() {
            "</borders>"
            "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
            "borderId=\"0\"/></cellStyleXfs>"
-           "<cellXfs count=\"3\">"
+           "<cellXfs count=\"5\">"
            "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
            "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
            "applyFont=\"1\"/>"
            "<xf numFmtId=\"2\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
            "applyNumberFormat=\"1\"/>"
+           // The sums: #,##0.00 (built-in format 4), plain and bold.
+           "<xf numFmtId=\"4\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+           "applyNumberFormat=\"1\"/>"
+           "<xf numFmtId=\"4\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+           "applyNumberFormat=\"1\" applyFont=\"1\"/>"
            "</cellXfs>"
            "<cellStyles count=\"1\"><cellStyle name=\"Standard\" xfId=\"0\" builtinId=\"0\"/>"
            "</cellStyles>"
@@ -396,6 +401,110 @@ std::string SheetEnd(const TColumns& Columns, const TSheetPlan& Plan) {
 // The rows go to the deflater in pieces of about this size.
 constexpr std::size_t RowPiece = 32 * 1024;
 
+// ---------------------------------------------------------------------------
+// The sheet "Beiträge".
+
+// The cells' styles: as in Styles().
+enum : int { csPlain = 0, csBold = 1, csSum = 3, csBoldSum = 4 };
+
+class TSummarySheet {
+public:
+    explicit TSummarySheet(const TSummary& Summary) {
+        const std::vector<std::string_view> Names = SummaryColumnNames(Summary.Format);
+        FWidths.assign(Names.size(), 0);
+        StartRow();
+        for (const std::string_view Name : Names)
+            Text(Cp1252Of(Name), csBold);
+        if (Summary.Format == mfMGL) {
+            StartRow();
+            Count(Summary.Total.Members, csPlain);
+            Count(Summary.Total.Paid, csPlain);
+            Count(Summary.Total.Unpaid(), csPlain);
+        } else {
+            for (const TSummaryRow& Row : Summary.Rows) {
+                StartRow();
+                if (Row.Number)
+                    Count(*Row.Number, csPlain);
+                else
+                    Skip();
+                Text(Row.Name, csPlain);
+                Amount(Row.Betrag, csSum);
+                Sums(Row, false);
+            }
+            StartRow();
+            Skip();
+            Text(Cp1252Of(SummaryTotalName), csBold);
+            Skip();
+            Sums(Summary.Total, true);
+        }
+        FRows += "</row>";
+    }
+
+    std::string Xml() const {
+        std::string Out = std::string(XmlDeclaration) + "<worksheet " + std::string(MainNamespace) +
+                          "><dimension ref=\"" + Area(FWidths.size(), FRow) +
+                          "\"/><sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>"
+                          "<sheetFormatPr defaultRowHeight=\"15\"/><cols>";
+        for (std::size_t I = 0; I < FWidths.size(); ++I)
+            Out += "<col min=\"" + std::to_string(I + 1) + "\" max=\"" + std::to_string(I + 1) +
+                   "\" width=\"" + Width(FWidths[I], false) + "\" customWidth=\"1\"/>";
+        return Out + "</cols><sheetData>" + FRows + "</sheetData></worksheet>";
+    }
+
+private:
+    // The names are ASCII but for umlauts, which Windows-1252 holds.
+    static std::string Cp1252Of(std::string_view Utf8) { return *Utf8ToCp1252(Utf8); }
+
+    void StartRow() {
+        if (FRow > 0)
+            FRows += "</row>";
+        FRows += "<row r=\"" + std::to_string(++FRow) + "\">";
+        FColumn = 0;
+    }
+    void Skip() { ++FColumn; }
+
+    // Opens cell FColumn of this row with its style; Shown is how many
+    // characters it shows, for the column's width.
+    void Open(int Style, std::size_t Shown) {
+        FWidths[FColumn] = std::max(FWidths[FColumn], static_cast<std::uint32_t>(Shown));
+        FRows += "<c r=\"";
+        FRows += static_cast<char>('A' + FColumn++);
+        FRows += std::to_string(FRow) + "\"";
+        if (Style != csPlain)
+            FRows += " s=\"" + std::to_string(Style) + "\"";
+    }
+    void Text(const std::string& Cp1252, int Style) {
+        Open(Style, Cp1252.size());
+        FRows += TTextCoder::KeepsSpace(Cp1252) ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                                                : " t=\"inlineStr\"><is><t>";
+        FCoder.Put(FRows, Cp1252);
+        FRows += TextClose;
+    }
+    void Count(std::uint64_t N, int Style) {
+        const std::string Digits = std::to_string(N);
+        Open(Style, Digits.size());
+        FRows += "><v>" + Digits + "</v></c>";
+    }
+    void Amount(std::uint64_t Cents, int Style) {
+        // Shown with a thousands separator every three digits.
+        const std::size_t Shown = FormatCents(Cents).size();
+        Open(Style, Shown + (Shown - 4) / 3);
+        FRows += "><v>" + AmountNumber(Cents) + "</v></c>";
+    }
+    void Sums(const TSummaryRow& Row, bool Total) {
+        Count(Row.Members, Total ? csBold : csPlain);
+        Count(Row.Paid, Total ? csBold : csPlain);
+        for (const std::uint64_t Cents : {Row.Due, Row.PaidSum, Row.Open()})
+            Amount(Cents, Total ? csBoldSum : csSum);
+    }
+
+    TTextCoder FCoder;
+    std::string FRows;
+    std::uint64_t FRow = 0;
+    std::size_t FColumn = 0;
+    std::vector<std::uint32_t> FWidths;
+};
+
 } // namespace
 
 TSheetPlan PlanSheet(TMemberFileReader& Source, MemberFormat Format, const TColumns& Columns,
@@ -407,11 +516,13 @@ TSheetPlan PlanSheet(TMemberFileReader& Source, MemberFormat Format, const TColu
     // The rates the members use, one bit each; the last stands for every
     // index beyond the table.
     std::uint32_t RatesUsed = 0;
+    TSummaryCounter Summary(Format, Rates);
     static_assert(RateCount + 1 <= 32, "the rates used fit one mask");
     for (std::uint64_t Read = 0; !Source.AtEnd(); ++Read) {
         if (Read % CancelEvery == 0 && Cancelled && Cancelled())
             throw EInOutError(ioCancelled, CancelledText);
         ReadMember(Source, Format, Member, Digest);
+        Summary.Add(Member.Beitragssatz, Member.Bezahlt != 0);
         if (Columns.UnpaidOnly && Member.Bezahlt != 0)
             continue;
         if (++Plan.Members > Limit)
@@ -424,6 +535,7 @@ TSheetPlan PlanSheet(TMemberFileReader& Source, MemberFormat Format, const TColu
         RatesUsed |= std::uint32_t{1} << std::min<std::size_t>(Member.Beitragssatz, RateCount);
     }
     Plan.Digest = Digest.Value();
+    Plan.Summary = Summary.Result();
 
     std::size_t Column = TextColumnCount;
     std::uint32_t Label = 0, Amount = 0;
@@ -488,5 +600,6 @@ void WriteWorkbook(TMemberFileReader& Source, TTextFileWriter& Target, MemberFor
     Piece += SheetEnd(Columns, Plan);
     Zip.Write(Piece);
     Zip.End();
+    Zip.Add(SheetPath(2), TSummarySheet(Plan.Summary).Xml());
     Zip.Finish();
 }

@@ -1,6 +1,7 @@
-// The export as an Office Open XML workbook (.xlsx): one sheet "Mitglieder",
+// The export as an Office Open XML workbook (.xlsx): a sheet "Mitglieder",
 // one row per member, every text a text cell (leading zeros and dates stay as
-// they are), the rate amount a number with two decimals.
+// they are), the rate amount a number with two decimals; and a sheet
+// "Beiträge" with the Beitragsübersicht of every member.
 //
 // Two passes over the member file: the first (PlanSheet) counts the members
 // and measures how wide each column must be, which the sheet states before
@@ -11,6 +12,7 @@
 #include "Columns.h"
 #include "MemberRecords.h"
 #include "RateTable.h"
+#include "Summary.h"
 #include "TextFileWriter.h"
 
 #include <array>
@@ -37,6 +39,7 @@ struct TSheetPlan {
     std::uint64_t Members = 0;
     std::array<std::uint32_t, 10> Widths{};
     std::uint64_t Digest = 0;
+    TSummary Summary; // of every member, paid or not
 };
 
 // Asked at the first member and then at every 256th; true stops the pass

@@ -107,30 +107,3 @@ TEST(Unpaid, EveryMemberPaidLeavesTheHeaderAlone) {
         EXPECT_EQ(Run.Report.MembersExported, 0u);
     }
 }
-
-// The workbook of the unpaid members is the workbook of a member file that
-// holds only them, byte for byte.
-TEST(Unpaid, WorkbookOfTheUnpaidMembers) {
-    const TCase Cases[] = {
-        {"MGB with every column", mfMGB, true, true, true, false},
-        {"MGL without header", mfMGL, false, false, false, false},
-    };
-    for (const TCase& C : Cases) {
-        SCOPED_TRACE(C.Label);
-        TTempDir Dir;
-        const std::string Ext = C.Format == mfMGB ? ".MGB" : ".MGL";
-        std::vector<TMember> Open;
-        for (const TMember& M : Members)
-            if (M.Bezahlt == 0)
-                Open.push_back(M);
-        WriteBytes(Dir / ("M" + Ext), MemberFileBytes(Members, C.Format));
-        WriteBytes(Dir / ("O" + Ext), MemberFileBytes(Open, C.Format));
-        WriteBytes(Dir / "M.BTR", RateFileBytes(Rates));
-        WriteBytes(Dir / "O.BTR", RateFileBytes(Rates));
-        const TRun Unpaid = Export(Dir, Dir / ("M" + Ext), C, true, "M.xlsx");
-        const TRun Filtered = Export(Dir, Dir / ("O" + Ext), C, false, "O.xlsx");
-        EXPECT_FALSE(Unpaid.Bytes.empty());
-        EXPECT_TRUE(Unpaid.Bytes == Filtered.Bytes);
-        EXPECT_EQ(Unpaid.Report.MembersExported, Open.size());
-    }
-}

@@ -546,4 +546,124 @@ TEST(Workbook, MembersThatChangedBetweenThePasses) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// The sheet "Beiträge".
+
+// Every workbook has it, after "Mitglieder": counts as numbers, amounts as
+// numbers in #,##0.00 (style 3, bold 4), the header and the total bold
+// (style 1), empty cells left out.
+TEST(Workbook, SummarySheetCells) {
+    const auto Number = [](const std::string& Ref, const std::string& V, int Style = 0) {
+        return "<c r=\"" + Ref + "\"" + (Style ? " s=\"" + std::to_string(Style) + "\"" : "") +
+               "><v>" + V + "</v></c>";
+    };
+    const auto Bold = [](const std::string& Ref, const std::string& T) {
+        return "<c r=\"" + Ref + "\" s=\"1\" t=\"inlineStr\"><is><t>" + T + "</t></is></c>";
+    };
+    const std::string MgbHeader = "<row r=\"1\">" + Bold("A1", "Nr.") + Bold("B1", "Beitragssatz") +
+                                  Bold("C1", "Betrag") + Bold("D1", "Mitglieder") +
+                                  Bold("E1", "Bezahlt") + Bold("F1", "Soll") + Bold("G1", "Ist") +
+                                  Bold("H1", "Offen") + "</row>";
+    const struct {
+        const char* Label;
+        MemberFormat Format;
+        std::vector<TMember> Members;
+        std::string Rows;
+    } Cases[] = {
+        {"MGB",
+         mfMGB,
+         {{"A", "", "", "", "", "", "", 1, 1},
+          {"B", "", "", "", "", "", "", 0, 1},
+          {"C", "", "", "", "", "", "", 1, 0},
+          {"D", "", "", "", "", "", "", 0, 25}},
+         MgbHeader + "<row r=\"2\">" + Number("A2", "0") + Text("B2", "Fördermitglied") +
+             Number("C2", "25", 3) + Number("D2", "1") + Number("E2", "1") + Number("F2", "25", 3) +
+             Number("G2", "25", 3) + Number("H2", "0", 3) + "</row><row r=\"3\">" +
+             Number("A3", "1") + Text("B3", "Familie") + Number("C3", "90", 3) + Number("D3", "2") +
+             Number("E3", "1") + Number("F3", "180", 3) + Number("G3", "90", 3) +
+             Number("H3", "90", 3) + "</row><row r=\"4\">" + Text("B4", "Lesefehler!") +
+             Number("C4", "0", 3) + Number("D4", "1") + Number("E4", "0") + Number("F4", "0", 3) +
+             Number("G4", "0", 3) + Number("H4", "0", 3) + "</row><row r=\"5\">" +
+             Bold("B5", "Summe") + Number("D5", "4", 1) + Number("E5", "2", 1) +
+             Number("F5", "205", 4) + Number("G5", "115", 4) + Number("H5", "90", 4) + "</row>"},
+        {"empty MGB",
+         mfMGB,
+         {},
+         MgbHeader + "<row r=\"2\">" + Bold("B2", "Summe") + Number("D2", "0", 1) +
+             Number("E2", "0", 1) + Number("F2", "0", 4) + Number("G2", "0", 4) +
+             Number("H2", "0", 4) + "</row>"},
+        {"MGL",
+         mfMGL,
+         {{"A", "", "", "", "", "", "", 1, 0},
+          {"B", "", "", "", "", "", "", 0, 0},
+          {"C", "", "", "", "", "", "", 255, 0}},
+         "<row r=\"1\">" + Bold("A1", "Mitglieder") + Bold("B1", "Bezahlt") +
+             Bold("C1", "Nicht bezahlt") + "</row><row r=\"2\">" + Number("A2", "3") +
+             Number("B2", "2") + Number("C2", "1") + "</row>"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Label);
+        TTempDir Dir;
+        const std::string Source = Dir / (C.Format == mfMGB ? "M.MGB" : "M.MGL");
+        WriteBytes(Source, MemberFileBytes(C.Members, C.Format));
+        WriteBytes(Dir / "M.BTR", RateFileBytes(Rates));
+        TExportOptions O;
+        O.SourceFileName = Source;
+        O.TargetFileName = Dir / "M.xlsx";
+        TMessageLog Log;
+        ASSERT_EQ(ExportMemberFile(O, Log.Box()), TExportOutcome::eoCompleted);
+        const auto Entries = Unzip(ReadBytes(Dir / "M.xlsx"));
+        ASSERT_EQ(Entries.count("xl/worksheets/sheet2.xml"), 1u);
+        EXPECT_EQ(Rows(Entries.at("xl/worksheets/sheet2.xml")), C.Rows);
+        const std::string& Book = Entries.at("xl/workbook.xml");
+        EXPECT_NE(Book.find("<sheet name=\"Mitglieder\" sheetId=\"1\" r:id=\"rId2\"/><sheet "
+                            "name=\"Beiträge\" sheetId=\"2\" r:id=\"rId3\"/>"),
+                  std::string::npos)
+            << Book;
+    }
+}
+
+// The workbook of the unpaid members: its first sheet is that of a member
+// file that holds only them, its sheet "Beiträge" that of every member.
+TEST(Workbook, UnpaidMembersFirstEveryMemberInTheSums) {
+    const std::vector<TMember> Members = {{"Paid", "Eins", "", "", "", "", "", 1, 1},
+                                          {"Open", "Zwei", "a;b", "", "", "", "", 0, 2},
+                                          {"Paid", "Drei", "", "", "", "", "", 255, 0},
+                                          {"Open", "Vier", "", "", "", "", "", 0, 25},
+                                          {"Open", "Fünf", "", "", "", "", "", 0, 1}};
+    for (const MemberFormat Format : {mfMGB, mfMGL}) {
+        SCOPED_TRACE(Format);
+        TTempDir Dir;
+        const std::string Ext = Format == mfMGB ? ".MGB" : ".MGL";
+        std::vector<TMember> Open;
+        for (const TMember& M : Members)
+            if (M.Bezahlt == 0)
+                Open.push_back(M);
+        WriteBytes(Dir / ("M" + Ext), MemberFileBytes(Members, Format));
+        WriteBytes(Dir / ("O" + Ext), MemberFileBytes(Open, Format));
+        WriteBytes(Dir / "M.BTR", RateFileBytes(Rates));
+        WriteBytes(Dir / "O.BTR", RateFileBytes(Rates));
+        const auto Book = [&](const std::string& Source, bool UnpaidOnly) {
+            TExportOptions O;
+            O.SourceFileName = Dir / Source;
+            O.TargetFileName = Dir / (Source + (UnpaidOnly ? ".open" : "") + ".xlsx");
+            O.WithFieldNames = O.WithRateName = O.WithRateAmount = O.WithPaid = true;
+            O.UnpaidOnly = UnpaidOnly;
+            TMessageLog Log;
+            TExportReport Report;
+            EXPECT_EQ(ExportMemberFile(O, Log.Box(), &Report), TExportOutcome::eoCompleted);
+            EXPECT_EQ(Report.MembersExported, UnpaidOnly         ? Open.size()
+                                              : Source[0] == 'O' ? Open.size()
+                                                                 : Members.size());
+            return Unzip(ReadBytes(O.TargetFileName));
+        };
+        const auto Unpaid = Book("M" + Ext, true);
+        const auto Filtered = Book("O" + Ext, false);
+        const auto Whole = Book("M" + Ext, false);
+        EXPECT_EQ(Unpaid.at("xl/worksheets/sheet1.xml"), Filtered.at("xl/worksheets/sheet1.xml"));
+        EXPECT_EQ(Unpaid.at("xl/worksheets/sheet2.xml"), Whole.at("xl/worksheets/sheet2.xml"));
+        EXPECT_NE(Unpaid.at("xl/worksheets/sheet1.xml"), Whole.at("xl/worksheets/sheet1.xml"));
+    }
+}
+
 } // namespace
