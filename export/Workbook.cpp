@@ -51,10 +51,10 @@ bool IsSpace(char C) {
 
 // Whether the written text would hold an escape from the underscore at I
 // on: "_x", one to four hex digits, then an underscore of the text or the
-// one that begins the escape of the byte after them. Excel reads only four
-// digits and a small x, but LibreOffice reads "_xA_" as LF and some readers
-// take "_X0041_" for "A". Its underscore is then escaped itself, as
-// "_x005F_", which every reader turns back into "_".
+// one that begins the escape of the byte after them. The format's escape
+// has four digits and a small x, but LibreOffice reads "_xA_" as LF and
+// SheetJS "_X0041_" as "A". Its underscore is then escaped itself, as
+// "_x005F_", which stands for "_" wherever it is.
 bool LooksEscaped(std::string_view Text, std::size_t I) {
     if (I + 3 >= Text.size() || (Text[I + 1] != 'x' && Text[I + 1] != 'X'))
         return false;
