@@ -1,4 +1,4 @@
-// The roads to lost data beyond the member file itself: the rate file as
+// The ways to lost data beyond the member file itself: the rate file as
 // target, a target swapped between the overwrite question and the open, a
 // pipe as target, a second mount of the member file's folder, torn last
 // lines, and messages that must say what really happened.
@@ -279,7 +279,7 @@ TEST_F(Safety, TargetLeadingToAnotherTolmarixFileIsRefused) {
 // ---------------------------------------------------------------------------
 // 2. A target swapped between the overwrite check and the open.
 
-// Two roads into the window between check and open: the overwrite question
+// Two ways into the window between check and open: the overwrite question
 // of a target that is there, and the rate file's message of an .MGB export
 // whose target is not there yet (the check found nothing and asked nothing).
 enum class TWindow { OverwriteQuestion, RateMessage };

@@ -1,6 +1,6 @@
 // A real drag onto the page, as from a file manager: an X11 drag under Xvfb
 // from a small GTK drag source (drag-source.py) onto the headed browser that
-// shows the page from its file on the disk. Only such a drop takes the road
+// shows the page from its file on the disk. Only such a drop takes the path
 // a treasurer's drop takes in the browser (its entries, its files); one made
 // by script does not.
 'use strict';
