@@ -13,11 +13,7 @@ const { chromium } = require('playwright-core');
 const dist = path.resolve(process.env.MGX_RELEASE || '');
 const version = process.env.MGX_VERSION || '';
 const indexUrl = pathToFileURL(path.join(dist, 'index.html')).href;
-// Chromium on its own talks to Google's services; these keep it quiet, so
-// that any request seen comes from the page.
-const quiet = ['--no-sandbox', '--disable-background-networking', '--disable-component-update',
-               '--disable-domain-reliability', '--disable-sync', '--no-pings', '--no-first-run',
-               '--disable-default-apps', '--disable-features=OptimizationHints,Translate'];
+const { chromiumQuiet: quiet } = require('../web/support');
 
 // The downloads as SHA256SUMS lists them: name and checksum.
 function sums() {

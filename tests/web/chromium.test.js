@@ -8,14 +8,8 @@ const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { chromium } = require('playwright-core');
-const { page: pageFile, names, defineSuite, watchExport, inPage, generator, examples, cli } =
-  require('./support');
-
-// Chromium on its own talks to Google's services; these keep it quiet, so
-// that any request seen comes from the page.
-const quiet = ['--no-sandbox', '--disable-background-networking', '--disable-component-update',
-               '--disable-domain-reliability', '--disable-sync', '--no-pings', '--no-first-run',
-               '--disable-default-apps', '--disable-features=OptimizationHints,Translate'];
+const { page: pageFile, names, defineSuite, watchExport, inPage, generator, examples, cli,
+        chromiumQuiet: quiet } = require('./support');
 
 async function makeDriver() {
   const url = pathToFileURL(pageFile).href;

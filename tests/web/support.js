@@ -553,4 +553,11 @@ const inPage = {
     address === pageUrl || address.startsWith('blob:') || address.startsWith('data:'),
 };
 
-module.exports = { page, names, defineSuite, watchExport, inPage, generator, examples, cli };
+// Chromium on its own talks to Google's services; these keep it quiet, so
+// that any request seen comes from the page (also the release's download
+// page, tests/release).
+const chromiumQuiet = ['--no-sandbox', '--disable-background-networking', '--disable-component-update',
+                       '--disable-domain-reliability', '--disable-sync', '--no-pings', '--no-first-run',
+                       '--disable-default-apps', '--disable-features=OptimizationHints,Translate'];
+
+module.exports = { page, names, defineSuite, watchExport, inPage, generator, examples, cli, chromiumQuiet };
