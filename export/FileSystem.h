@@ -117,7 +117,24 @@ struct TFileInfo {
     TFileKind Kind = TFileKind::Other;
     std::uint64_t Size = 0; // regular files only
     TFileIdentity Identity;
+    // The last change of the file's bytes, in the system's own unit.
+    std::int64_t Modified = 0;
+    // False where the file system may give one file another identity at the
+    // next look (FUSE, network shares, overlays): identities then only tell
+    // files apart that surely are others.
+    bool StableIdentity = true;
 };
+
+// Whether two looks at a name, one before and one after an open, found the
+// same file. Where an identity may not last from one look to the next, the
+// same kind, size and time of the last change stand for it, so that nobody
+// is told of a change that nobody made.
+inline bool SameFileSeen(const TFileInfo& Before, const TFileInfo& After) {
+    if (Before.Identity == After.Identity)
+        return true;
+    return (!Before.StableIdentity || !After.StableIdentity) && Before.Kind == After.Kind &&
+           Before.Size == After.Size && Before.Modified == After.Modified;
+}
 
 // How a file is opened. Member and rate files are only ever read, and on
 // platforms that lock, no other handle may write them while they are open.

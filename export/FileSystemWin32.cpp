@@ -171,6 +171,13 @@ THandle Open(const std::string& Path, TOpenMode Mode) {
     return reinterpret_cast<THandle>(File);
 }
 
+// A share's server makes up the file index, and some make up a new one for
+// every handle.
+bool OnNetworkShare(HANDLE Handle) {
+    FILE_REMOTE_PROTOCOL_INFO Remote;
+    return GetFileInformationByHandleEx(Handle, FileRemoteProtocolInfo, &Remote, sizeof Remote);
+}
+
 int FileStatus(THandle File, TFileInfo* Info) {
     const HANDLE Handle = HandleOf(File);
     SetLastError(NO_ERROR);
@@ -193,6 +200,10 @@ int FileStatus(THandle File, TFileInfo* Info) {
         Info->Size = Folder ? 0 : std::uint64_t(Data.nFileSizeHigh) << 32 | Data.nFileSizeLow;
         Info->Identity = {Data.dwVolumeSerialNumber,
                           std::uint64_t(Data.nFileIndexHigh) << 32 | Data.nFileIndexLow};
+        Info->Modified =
+            static_cast<std::int64_t>(std::uint64_t(Data.ftLastWriteTime.dwHighDateTime) << 32 |
+                                      Data.ftLastWriteTime.dwLowDateTime);
+        Info->StableIdentity = !OnNetworkShare(Handle);
         return 0;
     }
     // A handle without the right to read attributes (Wine hands a program

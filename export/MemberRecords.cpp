@@ -52,6 +52,7 @@ void TMemberFileReader::Open(const std::string& FileName, MemberFormat Format) {
     FFile = std::move(File);
     FFormat = Format;
     FIdentity = Info.Identity;
+    FInfo = Info;
     FPosition = 0;
     FSize = Info.Size;
     // A small file needs no more than itself and the byte whose read finds

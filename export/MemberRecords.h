@@ -128,6 +128,8 @@ public:
     void Close();
 
     TFileIdentity Identity() const noexcept { return FIdentity; }
+    // What the open file showed when it was opened.
+    const fsys::TFileInfo& Info() const noexcept { return FInfo; }
     // The size the open file had when it was opened.
     std::uint64_t Size() const noexcept { return FSize; }
 
@@ -138,6 +140,7 @@ private:
     TFileHandle FFile;
     MemberFormat FFormat = mfMGL;
     TFileIdentity FIdentity;
+    fsys::TFileInfo FInfo;
     std::uint64_t FPosition = 0;
     std::uint64_t FSize = 0;
     // The buffer: the block read, ReadAhead bytes behind it. The records not

@@ -10,6 +10,9 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/vfs.h>
+#endif
 
 namespace posixfiles {
 
@@ -26,8 +29,34 @@ TFileInfo InfoOf(const struct stat& Status) {
     Info.Size = Info.Kind == TFileKind::Regular ? static_cast<std::uint64_t>(Status.st_size) : 0;
     Info.Identity = {static_cast<std::uint64_t>(Status.st_dev),
                      static_cast<std::uint64_t>(Status.st_ino)};
+    Info.Modified =
+        static_cast<std::int64_t>(Status.st_mtim.tv_sec) * 1000000000 + Status.st_mtim.tv_nsec;
     return Info;
 }
+
+#if defined(__linux__)
+// File systems whose inode numbers may change between two looks at one file:
+// FUSE (without use_ino, and behind it any remote), NFS, SMB, 9P (containers,
+// WSL), Ceph, AFS, Coda, and overlays whose layers lie on several file systems.
+bool KeepsIdentity(const struct statfs& System) {
+    switch (static_cast<unsigned long>(System.f_type)) {
+    case 0x65735546UL: // FUSE
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x01021997UL: // 9P
+    case 0x00C36400UL: // Ceph
+    case 0x5346414FUL: // AFS
+    case 0x6B414653UL: // kAFS
+    case 0x73757245UL: // Coda
+    case 0x794C7630UL: // overlay
+        return false;
+    default:
+        return true;
+    }
+}
+#endif
 
 // A descriptor just opened, made ready for use: above the standard streams,
 // so that a closed standard output is never mistaken for a member file that
@@ -96,6 +125,10 @@ int FileStatus(THandle File, TFileInfo* Info) {
     if (::fstat(static_cast<int>(File), &Status) != 0)
         return -1;
     *Info = InfoOf(Status);
+#if defined(__linux__)
+    struct statfs System {};
+    Info->StableIdentity = ::fstatfs(static_cast<int>(File), &System) != 0 || KeepsIdentity(System);
+#endif
     return 0;
 }
 
@@ -104,6 +137,10 @@ int PathStatus(const std::string& Path, TFileInfo* Info) {
     if (::stat(Path.c_str(), &Status) != 0)
         return -1;
     *Info = InfoOf(Status);
+#if defined(__linux__)
+    struct statfs System {};
+    Info->StableIdentity = ::statfs(Path.c_str(), &System) != 0 || KeepsIdentity(System);
+#endif
     return 0;
 }
 

@@ -213,7 +213,7 @@ bool SameBytes(fsys::THandle A, fsys::THandle B, std::uint64_t Size, const TNami
 // Opens a file by name for reading, to compare it. Nothing when the name
 // leads to another file by now (it was swapped, and what is open is what
 // counts); a failure to open is raised, as for any other file operation.
-TFileHandle OpenToCompare(const std::string& Name, const TFileIdentity& Identity,
+TFileHandle OpenToCompare(const std::string& Name, const fsys::TFileInfo& Seen,
                           fsys::TOpenMode Mode) {
     TFileHandle File(fsys::Open(Name, Mode));
     if (!File.IsOpen())
@@ -221,7 +221,7 @@ TFileHandle OpenToCompare(const std::string& Name, const TFileIdentity& Identity
     fsys::TFileInfo Info;
     if (fsys::FileStatus(File.Handle(), &Info) != 0)
         RaiseLastError();
-    if (!(Info.Identity == Identity))
+    if (!fsys::SameFileSeen(Seen, Info))
         File.Close();
     return File;
 }
@@ -246,7 +246,7 @@ TTextFileWriter::TGuard KeepFrom(const std::string& TargetName,
         // standard output opened for writing only cannot be compared).
         TFileHandle Reader;
         if (!TargetName.empty()) {
-            Reader = OpenToCompare(TargetName, Info.Identity, fsys::TOpenMode::omReadAlongside);
+            Reader = OpenToCompare(TargetName, Info, fsys::TOpenMode::omReadAlongside);
             if (!Reader.IsOpen())
                 return;
         }
@@ -264,8 +264,8 @@ TTextFileWriter::TGuard KeepFrom(const std::string& TargetName,
                     throw;
                 }
             };
-            TFileHandle Original = NamingKept(
-                [&] { return OpenToCompare(K.Name, K.Info.Identity, fsys::TOpenMode::omRead); });
+            TFileHandle Original =
+                NamingKept([&] { return OpenToCompare(K.Name, K.Info, fsys::TOpenMode::omRead); });
             bool Same = false;
             try {
                 Same = Original.IsOpen() &&
@@ -381,8 +381,7 @@ void OpenBoth(TMemberFileReader& Source, TTextFileWriter& Target, const TExportO
     // The member file first, as its open handle shows it (a query by name
     // that failed would leave its size unknown and its bytes uncompared),
     // then its rate file, when there is one.
-    std::vector<TKeptFile> Kept = {
-        {Options.SourceFileName, {fsys::TFileKind::Regular, Source.Size(), Source.Identity()}}};
+    std::vector<TKeptFile> Kept = {{Options.SourceFileName, Source.Info()}};
     for (const std::string& Rates : {RateFile, Options.RateFileName}) {
         fsys::TFileInfo RateInfo;
         if (!Rates.empty() && fsys::PathStatus(Rates, &RateInfo) == 0 &&
@@ -416,7 +415,7 @@ TSheetPlan PlanWorkbook(const TMemberFileReader& Source, const TExportOptions& O
     try {
         TMemberFileReader Planner;
         Planner.Open(Options.SourceFileName, Format);
-        if (!(Planner.Identity() == Source.Identity()) || Planner.Size() != Source.Size())
+        if (!fsys::SameFileSeen(Source.Info(), Planner.Info()) || Planner.Size() != Source.Size())
             throw EInOutError(EIO, MemberFileChangedText);
         TSheetPlan Plan = PlanSheet(Planner, Format, Columns, RateTable, Options.CancelRequested);
         Planner.Close();

@@ -82,7 +82,7 @@ void TTextFileWriter::Create(const std::string& FileName,
         fsys::TFileInfo Info;
         if (fsys::FileStatus(File.Handle(), &Info) != 0)
             RaiseLastError();
-        if (!(Info.Identity == Seen->Identity))
+        if (!fsys::SameFileSeen(*Seen, Info))
             RaiseChanged();
     }
     Adopt(std::move(File), Guard, true);

@@ -7,6 +7,8 @@
 // functions, and the export has no way to hand a plan down to them.
 #pragma once
 
+#include "FileSystem.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -80,6 +82,19 @@ private:
     int FTimes;
     std::function<void()> FRewrite;
     int FFired = 0;
+};
+
+// A file system that gives a file another identity at every look, as some
+// network shares and FUSE file systems do, and says so (StableIdentity).
+class TUnstableIdentities {
+public:
+    TUnstableIdentities();
+    TUnstableIdentities(const TUnstableIdentities&) = delete;
+    TUnstableIdentities& operator=(const TUnstableIdentities&) = delete;
+    ~TUnstableIdentities();
+
+    // For the stand-in file services: the identity of this look.
+    static void Apply(fsys::TFileInfo& Info);
 };
 
 } // namespace faults

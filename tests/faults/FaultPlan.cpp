@@ -168,4 +168,24 @@ void TRewriteWhileRead::AfterRead(std::string_view Name) {
     ArmedRewrite->FRewrite();
 }
 
+namespace {
+bool IdentitiesUnstable = false;
+std::uint64_t Looks = 0;
+} // namespace
+
+TUnstableIdentities::TUnstableIdentities() {
+    IdentitiesUnstable = true;
+}
+
+TUnstableIdentities::~TUnstableIdentities() {
+    IdentitiesUnstable = false;
+}
+
+void TUnstableIdentities::Apply(fsys::TFileInfo& Info) {
+    if (!IdentitiesUnstable)
+        return;
+    Info.Identity.Index ^= ++Looks << 40;
+    Info.StableIdentity = false;
+}
+
 } // namespace faults

@@ -20,13 +20,19 @@ THandle Open(const std::string& Path, TOpenMode Mode) {
 int FileStatus(THandle File, TFileInfo* Info) {
     if (faults::ShouldFail(TOperation::FileStatus, faults::NameOf(File)))
         return -1;
-    return posixfiles::FileStatus(File, Info);
+    const int Result = posixfiles::FileStatus(File, Info);
+    if (Result == 0)
+        faults::TUnstableIdentities::Apply(*Info);
+    return Result;
 }
 
 int PathStatus(const std::string& Path, TFileInfo* Info) {
     if (faults::ShouldFail(TOperation::PathStatus, Path))
         return -1;
-    return posixfiles::PathStatus(Path, Info);
+    const int Result = posixfiles::PathStatus(Path, Info);
+    if (Result == 0)
+        faults::TUnstableIdentities::Apply(*Info);
+    return Result;
 }
 
 bool IsLink(const std::string& Path) {

@@ -277,5 +277,67 @@ TEST(RateFileRewritten, WhileReadGivesOneWholeTableOrTheMessage) {
     }
 }
 
+// On a file system that gives a file another identity at every look (a
+// network share, FUSE), the checks that look at a file before and after
+// opening it tell no change where nobody made one, and still tell a swap.
+TEST(UnstableIdentities, NoChangeIsReportedWhereNoneWasMade) {
+    const struct {
+        const char* Label;
+        const char* Target;
+        bool TargetExists;
+        bool SwapWhileAsked;
+        const char* Refusal; // empty: the export completes
+    } Cases[] = {
+        {"text over an old target", "ZIEL.TXT", true, false, ""},
+        {"workbook, new", "ZIEL.xlsx", false, false, ""},
+        {"workbook over an old one", "ZIEL.xlsx", true, false, ""},
+        {"target swapped while asked", "ZIEL.TXT", true, true,
+         "Die Ziel-Datei wurde nach der Prüfung angelegt oder ausgetauscht; es wurde nichts "
+         "überschrieben"},
+        {"the member file by another name", "./MITGLIED.MGB.", true, false,
+         "Freigabeverletzung: Die Ziel-Datei hat denselben Inhalt wie die Quelldatei und ist "
+         "womöglich dieselbe Datei"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Label);
+        mgxtest::TTempDir Dir;
+        const std::string Source = Dir / "MITGLIED.MGB";
+        const TBytes Member = MemberFileBytes(mfMGB, 40);
+        mgxtest::WriteBytes(Source, Member);
+        mgxtest::WriteBytes(Dir / "MITGLIED.BTR", RateFileBytes());
+        const std::string Target = Dir / C.Target;
+        const std::string Reference =
+            Dir / (std::string("REFERENZ") +
+                   (std::string(C.Target).ends_with(".xlsx") ? ".xlsx" : ".TXT"));
+        {
+            TMessageLog Log;
+            ExportMemberFile(AllOptions(Source, Reference), Log.Box());
+        }
+        if (C.TargetExists && std::string(C.Target) != "./MITGLIED.MGB.")
+            mgxtest::WriteBytes(Target, "alter Inhalt\r\n");
+        const std::string TargetName =
+            std::string(C.Target) == "./MITGLIED.MGB." ? Dir.Path() + "/./MITGLIED.MGB" : Target;
+        TUnstableIdentities Share;
+        TMessageLog Log;
+        Log.Answer = true;
+        const TShowMessageBox Ask = [&](const std::string& Text, const std::string& Caption,
+                                        TMessageBoxStyle Style) {
+            if (C.SwapWhileAsked)
+                mgxtest::WriteBytes(Target, "ein anderer, längerer Inhalt\r\n");
+            return Log.Box()(Text, Caption, Style);
+        };
+        std::string Failure;
+        try {
+            ExportMemberFile(AllOptions(Source, TargetName), Ask);
+        } catch (const EInOutError& Error) {
+            Failure = Error.what();
+        }
+        EXPECT_EQ(Failure, C.Refusal);
+        if (*C.Refusal == '\0')
+            EXPECT_TRUE(mgxtest::ReadBytes(Target) == mgxtest::ReadBytes(Reference));
+        EXPECT_EQ(mgxtest::ReadBytes(Source), Member);
+    }
+}
+
 } // namespace
 } // namespace faults
