@@ -97,4 +97,24 @@ public:
     static void Apply(fsys::TFileInfo& Info);
 };
 
+// Another program that writes a file beside the export: Write runs once,
+// right after the export's first write to a file whose name ends in
+// FileSuffix.
+class TWriteBeside {
+public:
+    TWriteBeside(std::string FileSuffix, std::function<void()> Write);
+    TWriteBeside(const TWriteBeside&) = delete;
+    TWriteBeside& operator=(const TWriteBeside&) = delete;
+    ~TWriteBeside();
+    bool Fired() const { return FFired; }
+
+    // For the stand-in file services, after each write.
+    static void AfterWrite(std::string_view Name);
+
+private:
+    std::string FSuffix;
+    std::function<void()> FWrite;
+    bool FFired = false;
+};
+
 } // namespace faults

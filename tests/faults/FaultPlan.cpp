@@ -188,4 +188,26 @@ void TUnstableIdentities::Apply(fsys::TFileInfo& Info) {
     Info.StableIdentity = false;
 }
 
+namespace {
+TWriteBeside* ArmedBeside = nullptr;
+} // namespace
+
+TWriteBeside::TWriteBeside(std::string FileSuffix, std::function<void()> Write)
+    : FSuffix(std::move(FileSuffix)), FWrite(std::move(Write)) {
+    if (ArmedBeside)
+        throw std::logic_error("a writer beside is armed already");
+    ArmedBeside = this;
+}
+
+TWriteBeside::~TWriteBeside() {
+    ArmedBeside = nullptr;
+}
+
+void TWriteBeside::AfterWrite(std::string_view Name) {
+    if (!ArmedBeside || ArmedBeside->FFired || !EndsWith(Name, ArmedBeside->FSuffix))
+        return;
+    ArmedBeside->FFired = true;
+    ArmedBeside->FWrite();
+}
+
 } // namespace faults

@@ -66,8 +66,10 @@ std::ptrdiff_t Write(THandle File, const void* Buffer, std::size_t Count) {
     if (faults::ShouldFail(TOperation::Write, Name))
         return -1;
     const std::ptrdiff_t Done = posixfiles::Write(File, Buffer, Count);
-    if (Done > 0)
+    if (Done > 0) {
         faults::CountWritten(Name, static_cast<std::uint64_t>(Done));
+        faults::TWriteBeside::AfterWrite(Name);
+    }
     return Done;
 }
 

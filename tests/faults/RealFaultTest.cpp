@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
@@ -336,6 +337,47 @@ TEST(UnstableIdentities, NoChangeIsReportedWhereNoneWasMade) {
         if (*C.Refusal == '\0')
             EXPECT_TRUE(mgxtest::ReadBytes(Target) == mgxtest::ReadBytes(Reference));
         EXPECT_EQ(mgxtest::ReadBytes(Source), Member);
+    }
+}
+
+// Another program that writes the target while the export does, without
+// taking its lock: the export does not end as if the target held it alone.
+TEST(WriterBeside, ChangingTheTargetsLengthFailsTheExport) {
+    const struct {
+        const char* Label;
+        const char* Target;
+        std::function<void(int Fd)> Write;
+    } Cases[] = {
+        {"appends to the text", "ZIEL.TXT",
+         [](int Fd) { ASSERT_EQ(pwrite(Fd, "fremd\r\n", 7, 1 << 20), 7); }},
+        {"empties the text", "ZIEL.TXT", [](int Fd) { ASSERT_EQ(ftruncate(Fd, 0), 0); }},
+        {"appends to the workbook", "ZIEL.xlsx",
+         [](int Fd) { ASSERT_EQ(pwrite(Fd, "fremd", 5, 1 << 20), 5); }},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Label);
+        mgxtest::TTempDir Dir;
+        const std::string Source = Dir / "MITGLIED.MGB";
+        mgxtest::WriteBytes(Source, MemberFileBytes(mfMGB, 40));
+        const std::string Target = Dir / C.Target;
+        TWriteBeside Other(C.Target, [&] {
+            const int Fd = open(Target.c_str(), O_WRONLY);
+            ASSERT_GE(Fd, 0);
+            C.Write(Fd);
+            close(Fd);
+        });
+        TMessageLog Log;
+        std::string Failure;
+        try {
+            ExportMemberFile(AllOptions(Source, Target), Log.Box());
+        } catch (const EInOutError& Error) {
+            Failure = Error.what();
+            EXPECT_EQ(Error.Role(), TFileRole::frTarget);
+        }
+        EXPECT_TRUE(Other.Fired());
+        EXPECT_TRUE(Failure.starts_with("Ein anderes Programm hat die Ziel-Datei während des "
+                                        "Exports verändert"))
+            << Failure;
     }
 }
 
