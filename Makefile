@@ -12,7 +12,7 @@ TEST_TIMEOUT ?= 600
 
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMGX_WITH_WINDOW=ON -DMGX_SANITIZE=OFF
 
-.PHONY: all deps deps-run deps-deb deps-web web test-web screenshot-web configure build build-run run test test-unit test-sanitize test-deb \
+.PHONY: all deps deps-run deps-deb deps-web web test-web screenshot-web picture-summary configure build build-run run test test-unit test-sanitize test-deb \
         deb windows test-windows fuzz bench screenshot clean release test-release deps-release deps-release-test
 
 all: build
@@ -131,6 +131,10 @@ screenshot: build
 # The page's picture for the README, docs/web.png, by headless Chromium.
 screenshot-web: web tests/web/node_modules/.package-lock.json
 	cd tests/web && MGX_PAGE=$(abspath dist/mitgliederexport.html) node screenshot.js $(abspath docs/web.png)
+
+# The README's picture of the sheet "Beiträge" in LibreOffice Calc, docs/beitraege.png.
+picture-summary: build
+	scripts/summary-sheet-picture $(abspath $(BUILD))/mitgliederexport-cli docs/beitraege.png
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(WIN_BUILD) $(WEB_BUILD) build-fuzz build-deb build-release dist

@@ -14,6 +14,7 @@
 #include "MainformModel.h"
 #include "RateTable.h"
 #include "SplitRowsWarning.h"
+#include "Summary.h"
 #include "TextExport.h"
 #include "Workbook.h"
 
@@ -65,6 +66,34 @@ constexpr const char* WorkbookBoxDescription =
     "Doppelklick öffnen; der Name der Ziel-Datei endet dann auf .xlsx.";
 constexpr TDesignRect WorkbookBoxRect{96, 56, 265, 17};
 constexpr std::string_view WorkbookExtension = ".xlsx";
+
+// The page's other own control: only the members who have not paid, as the
+// command line's --unpaid. The desktop windows keep their layout and offer
+// the list through the workbook's filter. Placed under the paid column's box.
+constexpr const char* UnpaidBoxName = "CheckBox5";
+constexpr const char* UnpaidBoxCaption = "Nur Mitglieder, die noch nicht bezahlt haben";
+constexpr const char* UnpaidBoxDescription =
+    "Exportiert nur die Mitglieder, deren Beitrag noch nicht bezahlt ist; die "
+    "Beitragsübersicht zählt alle.";
+constexpr TDesignRect UnpaidBoxRect{16, 192, 345, 17};
+
+// A box of the page's own, for its design.
+val PageBox(const char* Name, const TDesignRect& Rect, const char* Caption,
+            const char* Description) {
+    val Box = val::object();
+    Box.set("name", std::string(Name));
+    Box.set("kind", std::string("checkbox"));
+    Box.set("left", Rect.Left);
+    Box.set("top", Rect.Top);
+    Box.set("width", Rect.Width);
+    Box.set("text", std::string(Caption));
+    Box.set("accelerator", -1);
+    Box.set("focusTarget", std::string());
+    Box.set("maxLength", 0);
+    Box.set("accessibleName", std::string(Caption));
+    Box.set("accessibleDescription", std::string(Description));
+    return Box;
+}
 
 // What helps against a line break in a field on the page, which has no
 // command line: a workbook keeps every field in its cell.
@@ -288,19 +317,10 @@ public:
                 C.set("labelFor", LabelledField(Control));
             Controls.call<void>("push", C);
         }
-        val Box = val::object();
-        Box.set("name", std::string(WorkbookBoxName));
-        Box.set("kind", std::string("checkbox"));
-        Box.set("left", WorkbookBoxRect.Left);
-        Box.set("top", WorkbookBoxRect.Top);
-        Box.set("width", WorkbookBoxRect.Width);
-        Box.set("text", std::string(WorkbookBoxCaption));
-        Box.set("accelerator", -1);
-        Box.set("focusTarget", std::string());
-        Box.set("maxLength", 0);
-        Box.set("accessibleName", std::string(WorkbookBoxCaption));
-        Box.set("accessibleDescription", std::string(WorkbookBoxDescription));
-        Controls.call<void>("push", Box);
+        Controls.call<void>("push", PageBox(WorkbookBoxName, WorkbookBoxRect, WorkbookBoxCaption,
+                                            WorkbookBoxDescription));
+        Controls.call<void>(
+            "push", PageBox(UnpaidBoxName, UnpaidBoxRect, UnpaidBoxCaption, UnpaidBoxDescription));
         Design.set("controls", Controls);
         return Design;
     }
@@ -309,6 +329,7 @@ public:
     static val PageTexts() {
         val Texts = val::object();
         Texts.set("preview", std::string("Vorschau: die ersten 10 Mitglieder"));
+        Texts.set("summary", std::string("Beitragsübersicht: alle Mitglieder der Mitgliederdatei"));
         Texts.set("previewEmpty", std::string("Die Mitgliederdatei enthält keine Mitglieder."));
         Texts.set("progress", std::string("Export läuft"));
         Texts.set("download", std::string("Noch einmal herunterladen"));
@@ -355,6 +376,7 @@ public:
                 S.set(Name, Ticked(*FModel, Binding));
         }
         S.set(WorkbookBoxName, FWorkbook);
+        S.set(UnpaidBoxName, FUnpaid);
         return S;
     }
 
@@ -376,6 +398,8 @@ public:
         }
         if (Changes.call<bool>("hasOwnProperty", std::string(WorkbookBoxName)))
             TickWorkbook(Changes[WorkbookBoxName].as<bool>());
+        if (Changes.call<bool>("hasOwnProperty", std::string(UnpaidBoxName)))
+            FUnpaid = Changes[UnpaidBoxName].as<bool>();
         return State();
     }
 
@@ -472,6 +496,7 @@ public:
     // bytes reach the page as they are written.
     val Export() {
         TExportOptions Options = FModel->ExportOptions();
+        Options.UnpaidOnly = FUnpaid;
         Options.CancelRequested = [] { return mgx_cancel_requested() != 0; };
         TExportReport Report;
         browserfiles::TSession Session;
@@ -536,6 +561,7 @@ public:
     // nothing where the export would stop at a check.
     val Preview() {
         TExportOptions Options = FModel->ExportOptions();
+        Options.UnpaidOnly = FUnpaid;
         Options.TargetFileName = "\x01preview";
         Options.Separator = ";";
         Options.WithFieldNames = true;
@@ -543,7 +569,9 @@ public:
         std::string Bytes;
         browserfiles::TSession Session;
         Session.Target = Options.TargetFileName;
-        Session.ReadLimit = PreviewMembers * RecordSizeOf(mfMGB);
+        // The unpaid members among the first ones read: as many as one of
+        // the page's slices holds.
+        Session.ReadLimit = FUnpaid ? UnpaidPreviewBytes : PreviewMembers * RecordSizeOf(mfMGB);
         Session.Kept = &Bytes;
         // The messages come when the user presses OK.
         const TShowMessageBox Quiet = [](const std::string&, const std::string&, TMessageBoxStyle) {
@@ -566,13 +594,52 @@ public:
             Rows.call<void>("push", StringList(CsvFields(Bytes, At, ';')));
         val Result = val::object();
         Result.set("rows", Rows);
+        Result.set("caption", std::string(FUnpaid ? "Vorschau: die ersten 10 Mitglieder, die noch "
+                                                    "nicht bezahlt haben"
+                                                  : "Vorschau: die ersten 10 Mitglieder"));
         if (Report.RateFileMissing)
             Result.set("note", MissingRateFileNote(Options, Report));
         return Result;
     }
 
+    // The Beitragsübersicht of the member file in Mitglieder-Datei, as the
+    // core computes it for the command line's --summary: the table's cells
+    // and which columns hold numbers. Nothing where a check or a read fails;
+    // OK then tells why.
+    val ContributionSummary() {
+        const TExportOptions Options = FModel->ExportOptions();
+        const TShowMessageBox Quiet = [](const std::string&, const std::string&, TMessageBoxStyle) {
+            return false;
+        };
+        std::optional<TSummary> Table;
+        try {
+            browserfiles::TSession Session;
+            Session.MemberFile = Options.SourceFileName;
+            const browserfiles::TSessionScope Scope(std::move(Session));
+            Table = SummariseMemberFile(Options, Quiet);
+        } catch (const EInOutError&) {
+            return val::null();
+        }
+        if (!Table)
+            return val::null();
+        val Rows = val::array();
+        for (const std::vector<std::string>& Cells : SummaryCells(*Table))
+            Rows.call<void>("push", StringList(Cells));
+        val Numbers = val::array();
+        for (const bool Number : SummaryNumberColumns(*Table))
+            Numbers.call<void>("push", Number);
+        val Result = val::object();
+        Result.set("member", Options.SourceFileName);
+        Result.set("rows", Rows);
+        Result.set("numbers", Numbers);
+        // An .MGB's last row is the total.
+        Result.set("total", Table->Format == mfMGB);
+        return Result;
+    }
+
 private:
     static constexpr std::size_t PreviewMembers = 10;
+    static constexpr std::uint64_t UnpaidPreviewBytes = 256 * 1024;
 
     // A message box on the page, with the desktop's buttons; the answer is
     // true for the first, Ja.
@@ -654,6 +721,7 @@ private:
         FDialog = Dialog.get();
         FModel = std::make_unique<TMainformModel>(ShowOnPage, std::move(Dialog), ProgramPath);
         FWorkbook = false;
+        FUnpaid = false;
         FTextExtension.reset();
     }
 
@@ -693,6 +761,7 @@ private:
     // The workbook box, which agrees with the name in Edit2 whenever it is
     // not empty, and the extension the name had before the box was ticked.
     bool FWorkbook = false;
+    bool FUnpaid = false; // the page's box: only the members who have not paid
     std::optional<std::string> FTextExtension;
 };
 
@@ -709,5 +778,6 @@ EMSCRIPTEN_BINDINGS(mitgliederexport) {
         .function("browse", &TWebForm::Browse)
         .function("reset", &TWebForm::Reset)
         .function("exportFile", &TWebForm::Export)
-        .function("preview", &TWebForm::Preview);
+        .function("preview", &TWebForm::Preview)
+        .function("summary", &TWebForm::ContributionSummary);
 }

@@ -381,8 +381,47 @@
       }
     });
     $('preview-empty').hidden = answer.rows.length > 1;
+    $('preview-caption').textContent = answer.caption;
     $('preview').hidden = false;
     markMoreColumns();
+    updateSummary();
+  }
+
+  // ---- The Beitragsübersicht ---------------------------------------------
+
+  // Counted once for each member file: after a choice, or another name in
+  // Mitglieder-Datei.
+  let summaryFor = null;
+  async function updateSummary() {
+    const key = `${fileChanges}\n${controls.Edit1.value}`;
+    if (key === summaryFor)
+      return;
+    summaryFor = key;
+    const answer = await call('summary');
+    if (key === summaryFor)
+      showSummary(answer);
+  }
+
+  function showSummary(answer) {
+    const table = $('summary-table');
+    table.textContent = '';
+    $('summary').hidden = !answer;
+    delete table.dataset.member;
+    if (!answer)
+      return;
+    answer.rows.forEach((cells, index) => {
+      const row = table.insertRow();
+      if (answer.total && index === answer.rows.length - 1)
+        row.className = 'total';
+      cells.forEach((cell, column) => {
+        const element = document.createElement(index === 0 ? 'th' : 'td');
+        element.textContent = cell;
+        if (answer.numbers[column])
+          element.className = 'number';
+        row.append(element);
+      });
+    });
+    table.dataset.member = answer.member;
   }
 
   // ---- Choosing files ----------------------------------------------------
@@ -667,6 +706,8 @@
     clearResult();
     clearNotes();
     $('preview').hidden = true;
+    summaryFor = null;
+    showSummary(null);
     controls[design.firstFocus].focus();
   }
 
@@ -741,6 +782,7 @@
     $('progress-text').textContent = texts.progress;
     $('preview-caption').textContent = texts.preview;
     $('preview-empty').textContent = texts.previewEmpty;
+    $('summary-caption').textContent = texts.summary;
     $('preview-more').textContent = texts.moreColumns;
     window.addEventListener('resize', markMoreColumns);
     buildForm();

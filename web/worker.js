@@ -108,6 +108,9 @@ const methods = {
   async preview({ form }) {
     return await form.preview();
   },
+  async summary({ form }) {
+    return await form.summary();
+  },
   async exportFile({ form }) {
     lastProgress = 0;
     return await form.exportFile();

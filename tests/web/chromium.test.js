@@ -98,6 +98,7 @@ async function makeDriver() {
       };
     },
     result: () => page.evaluate(inPage.result),
+    summary: () => page.evaluate(inPage.summary),
     async downloadWholeLines() {
       await page.locator('#result a').click();
       return (await takeDownload()).bytes;

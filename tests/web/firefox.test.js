@@ -111,6 +111,7 @@ async function makeDriver() {
                workbookBox: shown.workbookBox, note: shown.note };
     },
     result: () => page.evaluate(inPage.result),
+    summary: () => page.evaluate(inPage.summary),
     async downloadWholeLines() {
       const link = await page.$('#result a');
       const name = await link.evaluate((a) => a.download);

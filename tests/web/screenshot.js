@@ -1,5 +1,6 @@
 // The picture of the page for the README: docs/web.png, taken by headless
-// Chromium with the example member file chosen and every column ticked.
+// Chromium with the example member file chosen and every column ticked,
+// the Beitragsübersicht under the preview.
 //
 //   node screenshot.js OUT.png [--dark] [--zoom 2]     (make screenshot-web)
 'use strict';
@@ -29,6 +30,7 @@ const examples = path.resolve(__dirname, '..', '..', 'examples');
     for (const name of [names.rateName, names.rateAmount, names.paid])
       await page.getByRole('checkbox', { name, exact: true }).check();
     await page.waitForSelector('#preview:not([hidden]) td');
+    await page.waitForSelector('#summary:not([hidden]) td');
     await page.getByRole('textbox', { name: names.target, exact: true }).focus();
     await page.screenshot({ path: out, fullPage: true });
   } finally {

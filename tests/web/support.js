@@ -24,6 +24,7 @@ const names = {
   browse: 'Durchsuchen',
   target: 'Ziel-Datei',
   workbook: 'Als Excel-Arbeitsmappe (.xlsx)',
+  unpaid: 'Nur Mitglieder, die noch nicht bezahlt haben',
   separator: 'Trennzeichen für Felder',
   header: 'Feldbeschriftungen in erster Zeile',
   dataOnly: 'Nur die Daten exportieren',
@@ -168,6 +169,15 @@ const exportCases = [
     rateName: true, rateAmount: true, choices: [['mgb', 'MITGLIED.MGB'], ['mgb', 'MITGLIED.BTR']] },
   { label: 'eine neue Mitgliederdatei ersetzt die vorige Wahl', folder: 'mgl', separator: ';',
     paid: true, choices: [['missing', 'OHNE.MGB'], ['mgl', 'MITGLIED.MGL']] },
+  // Only the members who have not paid: --unpaid, in a text file and in a
+  // workbook (whose sheet "Beiträge" still counts every member).
+  { label: 'nur Mitglieder, die noch nicht bezahlt haben', folder: 'mgb', separator: ';',
+    header: true, rateName: true, rateAmount: true, paid: true, unpaid: true },
+  { label: 'nur Mitglieder, die noch nicht bezahlt haben, MGL ohne Kopfzeile', folder: 'mgl',
+    separator: '|', unpaid: true },
+  { label: 'nur Mitglieder, die noch nicht bezahlt haben, als Arbeitsmappe', folder: 'gross',
+    separator: ';', header: true, rateName: true, paid: true, unpaid: true,
+    target: 'OFFEN.xlsx' },
   { label: 'Liste_mgb ist eine Mitgliederdatei', folder: 'liste', separator: ';', header: true,
     rateName: true, rateAmount: true, paid: true },
   { label: 'zwei Mitgliederdateien: ein Hinweis nennt die genommene', folder: 'zwei',
@@ -230,6 +240,7 @@ function cliSwitches(c) {
   if (c.rateName) args.push('-b');
   if (c.rateAmount) args.push('-a');
   if (c.paid) args.push('-p');
+  if (c.unpaid) args.push('--unpaid');
   return args;
 }
 
@@ -342,7 +353,7 @@ async function runCase(driver, fixtures, c) {
   if (c.header)
     await driver.click('radio', names.header);
   for (const [key, name] of [['rateName', names.rateName], ['rateAmount', names.rateAmount],
-                             ['paid', names.paid]])
+                             ['paid', names.paid], ['unpaid', names.unpaid]])
     if (c[key])
       await driver.click('checkbox', name);
   if (!c.boxFirst)
@@ -368,6 +379,62 @@ async function watchExport(driver, before) {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   throw new Error('the export did not end');
+}
+
+// The rows of a CSV text whose separator is ";", quotes doubled inside
+// quoted fields.
+function csvRows(text) {
+  const rows = [];
+  let row = [];
+  let field = '';
+  let quoted = false;
+  for (let i = 0; i < text.length; ++i) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"' && text[i + 1] === '"')
+        field += text[++i];
+      else if (c === '"')
+        quoted = false;
+      else
+        field += c;
+    } else if (c === '"') {
+      quoted = true;
+    } else if (c === ';') {
+      row.push(field);
+      field = '';
+    } else if (c === '\r' && text[i + 1] === '\n') {
+      row.push(field);
+      rows.push(row);
+      row = [];
+      field = '';
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  return rows;
+}
+
+// The command line's Beitragsübersicht of a folder's member file, as cells.
+function expectedSummary(fixtures, folder) {
+  const member = fixtures.files(folder).find((f) => /MG[LB]$/i.test(f));
+  const run = spawnSync(cli, ['--summary', '--csv', '--encoding', 'utf-8', path.basename(member)],
+                        { cwd: path.join(fixtures.dir, folder), encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  return { member: path.basename(member), rows: csvRows(run.stdout) };
+}
+
+// Waits until the page shows the Beitragsübersicht of the member file
+// Member, and answers it.
+async function shownSummary(driver, member) {
+  const deadline = Date.now() + 30000;
+  while (Date.now() < deadline) {
+    const shown = await driver.summary();
+    if (shown && shown.member === member)
+      return shown;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  throw new Error(`the summary of ${member} did not show`);
 }
 
 // The table run in one engine.
@@ -442,6 +509,18 @@ function defineSuite({ test, before, after }, makeDriver, engine) {
         assert.ok(result.note.includes(c.noteIncludes), result.note);
       else
         assert.equal(result.note, '');
+    });
+
+  // The Beitragsübersicht under the preview, as soon as the files are
+  // chosen: the command line's --summary, cell for cell; the total bold.
+  for (const folder of ['mgb', 'mgl', 'missing', 'short', 'gross'])
+    test(`Beitragsübersicht wie --summary: ${folder}`, async () => {
+      const expected = expectedSummary(fixtures, folder);
+      await driver.open();
+      await driver.chooseFiles(fixtures.files(folder));
+      const shown = await shownSummary(driver, expected.member);
+      assert.deepEqual(shown.rows, expected.rows);
+      assert.equal(shown.boldTotal, !/MGL$/.test(expected.member));
     });
 
   for (const c of checkCases)
@@ -534,8 +613,20 @@ const inPage = {
              workbookBox: document.querySelector('[aria-label="Als Excel-Arbeitsmappe (.xlsx)"]').checked,
              note: note.hidden ? '' : note.textContent };
   },
+  // The Beitragsübersicht shown, with the member file it is of; null while
+  // none is shown.
+  summary: () => {
+    const table = document.getElementById('summary-table');
+    if (document.getElementById('summary').hidden || !table.dataset.member)
+      return null;
+    const last = table.rows[table.rows.length - 1];
+    return { member: table.dataset.member,
+             rows: Array.from(table.rows, (row) => Array.from(row.cells, (cell) => cell.textContent)),
+             boldTotal: Number(getComputedStyle(last.cells[last.cells.length - 1]).fontWeight) >= 600 };
+  },
   // After Abbrechen: the form as at the start, no result, no message.
-  isFresh: () => document.getElementById('Edit1').value === '' &&
+  isFresh: () => document.getElementById('summary').hidden &&
+    document.getElementById('Edit1').value === '' &&
     document.getElementById('Edit3').value === ';' &&
     !document.querySelector('[aria-label="Als Excel-Arbeitsmappe (.xlsx)"]').checked &&
     document.getElementById('result').hidden && !document.querySelector('dialog[open]'),

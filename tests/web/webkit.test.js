@@ -168,6 +168,7 @@ async function makeDriver() {
                workbookBox: shown.workbookBox, note: shown.note };
     },
     result: () => script(inPage.result),
+    summary: () => script(inPage.summary),
     async downloadWholeLines() {
       await settled();
       await webdriver.findElement(By.css('#result a')).click();
