@@ -167,11 +167,14 @@ Ein ZIEL gibt es dazu nicht; nicht mit
      "`--encoding`. No ZIEL; not with `--unpaid` or `--xlsx`"},
     {TOptionId::oiUnpaid, '\0', "unpaid", nullptr, TValueCompletion::vcNothing, nullptr, true,
      "nur die Mitglieder exportieren, die nicht bezahlt\n"
-     "haben",
+     "haben (das Blatt \"Beiträge\" zählt alle)",
      nullptr,
      R"(Nur die Mitglieder exportieren, die nicht bezahlt haben, in eine Textdatei
-wie in eine Arbeitsmappe.)",
-     "export only the members who have not paid, to a text file or a workbook"},
+wie in eine Arbeitsmappe; der Hinweis auf zerlegte Zeilen zählt nur sie. Das Blatt
+.B Beiträge
+der Arbeitsmappe zählt alle Mitglieder.)",
+     "export only the members who have not paid, to a text file or a workbook; the note on "
+     "split lines counts only them, the workbook's sheet `Beiträge` every member"},
     {TOptionId::oiHelp, '\0', "help", nullptr, TValueCompletion::vcNothing, nullptr, false,
      "diese Hilfe anzeigen", nullptr, "Diese Hilfe anzeigen.", "the help, in German"},
     {TOptionId::oiVersion, '\0', "version", nullptr, TValueCompletion::vcNothing, nullptr, false,
