@@ -1,6 +1,6 @@
 // The page in Chromium, driven by Playwright from its file on the disk.
 'use strict';
-const { describe, test, before, after } = require('node:test');
+const { describe, test, before, after, beforeEach, afterEach } = require('node:test');
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -623,4 +623,154 @@ describe('Chromium: die gewählten Dateien', () => {
               'the whole lines differ from the command line\'s');
     assert.equal(downloads, 1);
   });
+});
+
+// A member file of Count members with every field full: its text file is
+// larger than the member file.
+function fullMemberFile(file, count) {
+  const record = Buffer.alloc(174);
+  let at = 0;
+  for (const length of [20, 20, 25, 25, 25, 25, 25]) {
+    record[at] = length;
+    record.fill(0x41 + (at % 26), at + 1, at + 1 + length);
+    at += 1 + length;
+  }
+  record[at++] = 1;
+  record[at] = 1;
+  const block = Buffer.concat(Array(10000).fill(record));
+  const fd = fs.openSync(file, 'w');
+  try {
+    for (let i = 0; i < count / 10000; i++)
+      fs.writeSync(fd, block);
+  } finally {
+    fs.closeSync(fd);
+  }
+}
+
+// What the treasurer is told after an export, and where the focus is then.
+describe('Chromium: nach dem Export', () => {
+  let browser;
+  let page;
+  let dir;
+  const url = pathToFileURL(pageFile).href;
+  const focused = () => page.evaluate(() => {
+    const e = document.activeElement;
+    return e && e !== document.body && !e.disabled ? e.id : null;
+  });
+  const state = () => page.evaluate(inPage.pageState);
+  before(async () => {
+    browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: quiet });
+    dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mgx-after-'));
+  });
+  // Each test in a context of its own: the Blob storage a large export
+  // filled is the browser's, and is given back only once its page is gone.
+  beforeEach(async () => {
+    page = await (await browser.newContext({ acceptDownloads: true })).newPage();
+  });
+  afterEach(async () => {
+    await page.context().close();
+  });
+  after(async () => {
+    if (browser)
+      await browser.close();
+    if (dir)
+      fs.rmSync(dir, { recursive: true, force: true });
+  });
+  async function openWith(paths) {
+    await page.goto(url);
+    await page.waitForSelector('main[data-exports]');
+    await page.locator('input[type=file]').setInputFiles(paths);
+    await page.waitForFunction(() => document.getElementById('Edit1').value !== '');
+  }
+  const examplePaths = () => [path.join(examples, 'MITGLIED.MGB'), path.join(examples, 'MITGLIED.BTR')];
+
+  // Past what Chromium keeps in memory for a Blob, its download would end
+  // cancelled: the page says so instead of reporting the export done.
+  test('ein Ergebnis über 500 MiB: klar abgelehnt, nie als fertig gemeldet', async () => {
+    const members = 2800000;
+    fullMemberFile(path.join(dir, 'VOLL.MGB'), members);
+    fs.copyFileSync(path.join(examples, 'MITGLIED.BTR'), path.join(dir, 'VOLL.BTR'));
+    try {
+      await openWith([path.join(dir, 'VOLL.MGB'), path.join(dir, 'VOLL.BTR')]);
+      for (const name of [names.rateName, names.rateAmount, names.paid])
+        await page.getByRole('checkbox', { name, exact: true }).check();
+      await page.getByRole('textbox', { name: names.separator, exact: true }).fill('|');
+      let downloads = 0;
+      page.on('download', () => downloads++);
+      await page.getByRole('button', { name: names.ok, exact: true }).click();
+      const alert = page.getByRole('alertdialog');
+      await alert.waitFor({ timeout: 120000 });
+      const text = await alert.locator('p').innerText();
+      assert.match(text, /"VOLL\.MGB\.TXT" nicht ganz bereitstellen/);
+      assert.match(text, /nichts heruntergeladen/);
+      assert.notEqual((await state()).outcome, 'completed');
+      await alert.getByRole('button').first().click();
+      await page.waitForFunction(() => document.querySelector('main').dataset.exports === '1');
+      assert.equal((await state()).outcome, 'failed');
+      assert.equal(await page.evaluate(inPage.result), null);
+      assert.equal(downloads, 0);
+      assert.ok(await focused());
+    } finally {
+      fs.rmSync(path.join(dir, 'VOLL.MGB'), { force: true });
+    }
+  });
+
+  // The desktop writes first and warns after: the download has begun when
+  // the warning opens, and the focus then goes to the separator, the field
+  // that helps.
+  test('erst der Download, dann die Warnung; danach steht der Fokus im Trennzeichen', async () => {
+    await openWith(examplePaths());
+    await page.getByRole('textbox', { name: names.separator, exact: true }).fill(' ');
+    const downloaded = page.waitForEvent('download', { timeout: 20000 });
+    await page.getByRole('button', { name: names.ok, exact: true }).click();
+    const alert = page.getByRole('alertdialog');
+    await alert.waitFor();
+    assert.equal(await alert.locator('h2').innerText(), 'Warnung!');
+    // The warning stays open: only a download begun before it arrives.
+    const download = await downloaded.catch(() => null);
+    assert.ok(download, 'no download while the warning is open');
+    assert.ok(await alert.isVisible());
+    await alert.getByRole('button').first().click();
+    await page.waitForFunction(() => document.querySelector('main').dataset.exports === '1');
+    assert.equal((await state()).outcome, 'completed');
+    assert.equal(await focused(), 'Edit3');
+    const bytes = fs.readFileSync(await download.path());
+    const target = path.join(dir, 'leer.txt');
+    execFileSync(cli, ['-y', '-s', ' ', 'MITGLIED.MGB', target], { cwd: examples, stdio: 'ignore' });
+    assert.ok(bytes.equals(fs.readFileSync(target)));
+  });
+
+  // Enter starts the export from a field that is disabled while it runs;
+  // Esc stops it. The focus stays on a control all along.
+  const keys = [
+    { label: 'Enter im Trennzeichen, Export bis zum Ende', from: 'Edit3', stop: false,
+      outcome: 'completed' },
+    { label: 'Enter, dann Esc während des Exports', from: 'Edit2', stop: true, outcome: 'cancelled' },
+  ];
+  for (const k of keys)
+    test(`Fokus: ${k.label}`, async () => {
+      const base = path.join(dir, 'LANG');
+      execFileSync(generator, ['--format', 'mgb', '--members', '200000', '--seed', '4', base]);
+      await openWith([base + '.MGB', base + '.BTR']);
+      await page.locator(`#${k.from}`).fill('|');
+      if (k.from !== 'Edit3')
+        await page.locator('#Edit3').fill('|');
+      await page.locator(`#${k.from}`).focus();
+      if (k.from === 'Edit2')
+        await page.locator('#Edit2').fill('LANG.TXT');
+      await slowReads(page, k.stop ? 20 : 0);
+      page.once('download', () => {});
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.querySelector('main').getAttribute('aria-busy') === 'true' ||
+                                       document.querySelector('main').dataset.exports === '1');
+      if (k.stop) {
+        assert.equal(await focused(), 'BitBtn2');
+        await page.keyboard.press('Escape');
+      }
+      await page.waitForFunction(() => document.querySelector('main').dataset.exports === '1');
+      assert.equal((await state()).outcome, k.outcome);
+      assert.ok(await focused(), 'the focus fell to the page');
+      if (k.stop)
+        assert.equal(await focused(), k.from);
+    });
 });
