@@ -43,7 +43,9 @@ const char* const MissingFolderText =
 } // namespace
 
 TTextFileWriter::~TTextFileWriter() {
-    if (!FFile.IsOpen() || FFailed)
+    // A target whose close failed after its last block was written has given
+    // up its buffer: nothing is left to write out.
+    if (!FFile.IsOpen() || FFailed || FBuffer.empty())
         return;
     try {
         // Whole lines only: a line cut short by the failure stays out.

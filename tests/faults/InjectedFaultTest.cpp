@@ -10,7 +10,9 @@
 #include "TextExport.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
 
 namespace faults {
@@ -294,6 +296,37 @@ TEST(OnePass, SuggestsASeparatorWithoutReadingTheMemberFileAgain) {
     EXPECT_EQ(SecondOpen.BytesRead(), Bytes.size());
     EXPECT_EQ(Report.MembersMisread, 1u);
     EXPECT_EQ(Report.SuggestedSeparator, std::optional<char>('#'));
+}
+
+// Every look the export takes at the target's status may fail, the last one
+// after the text is written and the buffer given up: each failure is
+// reported, and the abandoned target has nothing left to write out.
+TEST(TargetStatus, EveryFailedLookIsReported) {
+    TTempDir Folder;
+    const std::string Source = Folder / "MITGLIED.MGL";
+    WriteBytes(Source, MemberFileBytes(mfMGL, Members));
+    TExportOptions Options;
+    Options.SourceFileName = Source;
+    Options.TargetFileName = Folder / "MITGLIED.TXT";
+    int Call = 1;
+    for (;; ++Call) {
+        SCOPED_TRACE(Call);
+        std::remove(Options.TargetFileName.c_str());
+        TInjectedFault Fault({TOperation::FileStatus, "MITGLIED.TXT", Call, EIO});
+        TMessageLog Log;
+        std::optional<int> Reported;
+        try {
+            ExportMemberFile(Options, Log.Box());
+        } catch (const EInOutError& Error) {
+            Reported = Error.ErrorCode();
+        }
+        if (!Fault.Fired()) {
+            EXPECT_FALSE(Reported);
+            break;
+        }
+        EXPECT_EQ(Reported, std::optional<int>(EIO));
+    }
+    EXPECT_GT(Call, 2) << "the target's status is looked at after the open and at the close";
 }
 
 } // namespace

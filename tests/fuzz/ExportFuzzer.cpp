@@ -501,6 +501,10 @@ private:
             Committed.clear();
             CommittedLines = 0;
         }
+        // Before its close the target's size is compared with what was
+        // written; a failed look leaves the text as written.
+        if (Calls.Fails(TOperation::FileStatus, F.Target))
+            RaiseTarget(Calls.Errno());
         Closing(F.Target);
         if (Calls.Fails(TOperation::Close, F.Target))
             RaiseTarget(Calls.Errno());
