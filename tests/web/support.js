@@ -365,7 +365,8 @@ async function runCase(driver, fixtures, c) {
 // message box on the way: answers what the boxes said and how it ended.
 async function watchExport(driver, before) {
   const messages = [];
-  const deadline = Date.now() + 30000;
+  // Generous: an export on a loaded machine may take its time.
+  const deadline = Date.now() + 120000;
   while (Date.now() < deadline) {
     const box = await driver.openMessage();
     if (box) {

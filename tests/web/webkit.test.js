@@ -32,13 +32,15 @@ function freePort() {
   });
 }
 
-async function waitFor(check, what, tell = () => '') {
+async function waitFor(check, what, tell = () => '', seconds = 120) {
   // Generous: a loaded CI machine has been seen to take its time.
-  for (let i = 0; i < 1200; i++) {
+  for (const deadline = Date.now() + seconds * 1000; Date.now() < deadline;) {
     if (await check())
-      return;
+      return true;
     await new Promise((resolve) => setTimeout(resolve, 25));
   }
+  if (tell === null)
+    return false;
   throw new Error(`${what} did not happen${tell()}`);
 }
 
@@ -76,6 +78,19 @@ async function makeDriver() {
       last = now;
       return still;
     }, 'the end of the page\'s scrolling');
+  }
+
+  // A click, until what it does has happened: on a loaded machine the page
+  // may still be scrolling when it is aimed, and it lands beside its
+  // control. Clicked again only when nothing came of it, so a click that
+  // did land is never repeated.
+  async function clickUntil(element, done, what) {
+    for (let attempt = 1; ; attempt++) {
+      await settled();
+      await element.click();
+      if (await waitFor(done, what, attempt < 5 ? null : () => '', attempt < 5 ? 10 : 120))
+        return;
+    }
   }
 
   // Found by accessible name: the element that carries the name, checked for
@@ -126,8 +141,8 @@ async function makeDriver() {
         opened = true;
         return;
       }
-      await (await control('button', names.cancel)).click();
-      await waitFor(() => script(inPage.isFresh), 'Abbrechen');
+      await clickUntil(await control('button', names.cancel), () => script(inPage.isFresh),
+                       'Abbrechen');
     },
     async chooseFiles(paths) {
       await webdriver.findElement(By.css('input[type=file]')).sendKeys(paths.join('\n'));
@@ -147,8 +162,14 @@ async function makeDriver() {
         await box.sendKeys(value);
     },
     async click(role, name) {
-      await settled();
-      await (await control(role, name)).click();
+      const element = await control(role, name);
+      if (role !== 'checkbox' && role !== 'radio') {
+        await settled();
+        await element.click();
+        return;
+      }
+      const before = await element.isSelected();
+      await clickUntil(element, async () => (await element.isSelected()) !== before, `${name} ticked`);
     },
     async untick(name) {
       await driver.click('checkbox', name);
@@ -160,7 +181,13 @@ async function makeDriver() {
     pageState: () => script(inPage.pageState),
     async pressOk() {
       const before = (await driver.pageState()).exports;
-      await driver.click('button', names.ok);
+      // The export has begun, or has ended, or asks something.
+      await clickUntil(await control('button', names.ok), async () => {
+        const state = await script(() => ({ busy: document.querySelector('main').getAttribute('aria-busy'),
+                                            exports: document.querySelector('main').dataset.exports,
+                                            box: Boolean(document.querySelector('dialog[open]')) }));
+        return state.busy === 'true' || state.exports !== before || state.box;
+      }, 'OK');
       const result = await watchExport(driver, before);
       const got = result.outcome === 'completed' ? await takeDownload() : null;
       const shown = await script(inPage.shown);
