@@ -39,6 +39,9 @@ TEST(ProgramTitle, FileNameWithoutFolderAndExtensionLaterLettersLowered) {
         {"/opt/v1.2/PROG", "Prog"}, // a dot in the folder does not count
         {"a.b.c", "a"},
         {"C:\\Programme\\Verein\\MITGLIEDEREXPORT.EXE", "Mitgliederexport"},
+        // Every letter after the first, not only ASCII ones.
+        {"/opt/MITGLIEDERÜBERSICHT", "Mitgliederübersicht"},
+        {"ÄRGER.EXE", "Ärger"},
         {"", ""},
     };
     for (const TCase& C : Cases)
