@@ -301,6 +301,8 @@ void TTextFileWriter::Close() {
             SettleEnd();
         FFile.Close();
     } catch (EInOutError& Error) {
+        // Everything is out already; nothing is left for the destructor.
+        FFailed = true;
         Error.NameFile(TFileRole::frTarget, FName);
         throw;
     }
