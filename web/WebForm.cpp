@@ -348,9 +348,22 @@ public:
         Texts.set("undeliverable",
                   std::string("Der Browser kann die Ziel-Datei \"%1\" nicht ganz bereitstellen: "
                               "Sie ist größer, als er für einen Download im Speicher hält. Es "
-                              "wurde nichts heruntergeladen. Firefox liefert auch so große "
-                              "Dateien ganz, ebenso das Programm Mitgliederexport auf dem "
-                              "Computer."));
+                              "wurde nichts heruntergeladen."));
+        Texts.set("deliveredElsewhere",
+                  std::string("Firefox liefert auch so große Dateien ganz, ebenso das Programm "
+                              "Mitgliederexport auf dem Computer."));
+        Texts.set("saveInstead", std::string("Mit \"In eine Datei schreiben …\" schreibt die "
+                                             "Seite sie stattdessen Stück für Stück in eine "
+                                             "Datei, die Sie wählen."));
+        Texts.set("saveAs", std::string("In eine Datei schreiben …"));
+        Texts.set("written", std::string("Die Ziel-Datei ist ganz in die gewählte Datei "
+                                         "geschrieben."));
+        Texts.set("writtenWholeLines", std::string("Die ganzen Zeilen vor dem Fehler stehen "
+                                                   "in der gewählten Datei."));
+        Texts.set("unwritten",
+                  std::string("Die gewählte Datei ließ sich nicht ganz schreiben; von diesem "
+                              "Export steht nichts darin. Wählen Sie eine Datei an einem Ort mit "
+                              "genug freiem Platz."));
         Texts.set("radioGroup", std::string("Erste Zeile der Ziel-Datei"));
         // A dropped folder the browser does not open for a page from the
         // disk (Chromium's), %1 its name.

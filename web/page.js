@@ -72,8 +72,54 @@
   // file, which the Worker hears of as of one the browser no longer reads.
   const whole = (slice, filled) => (filled.length === slice.size ? filled : null);
 
+  // The file the user picked, where the engine lets the page write one
+  // (showSaveFilePicker): the target goes there as it is written, in order.
+  // Reads wait while much is still to be written, so that what the page
+  // holds stays bounded however large the target grows.
+  let saving = null;
+  function saveInto(writable) {
+    let queue = Promise.resolve();
+    let pending = 0;
+    let waiting = [];
+    const settle = () => {
+      for (const wake of waiting.splice(0))
+        wake();
+    };
+    const task = (size, act) => {
+      pending += size;
+      queue = queue.then(act).then(() => {
+        pending -= size;
+        settle();
+      });
+    };
+    return {
+      failed: false,
+      write(part) {
+        task(part.byteLength, () => writable.write(part).catch(() => { this.failed = true; }));
+      },
+      truncate(length) {
+        task(0, () => writable.truncate(length).catch(() => { this.failed = true; }));
+      },
+      async room() {
+        while (pending > 64 * 1024 * 1024 && !this.failed)
+          await new Promise((wake) => waiting.push(wake));
+      },
+      // Kept: the file holds the target; else it stays as it was.
+      async end(keep) {
+        await queue;
+        if (keep && !this.failed)
+          await writable.close().catch(() => { this.failed = true; });
+        else
+          await writable.abort().catch(() => {});
+        return keep && !this.failed;
+      },
+    };
+  }
+
   const pageMethods = {
     async read(file, offset, count, buffer) {
+      if (saving)
+        await saving.room();
       try {
         const slice = chosen.get(file).slice(offset, offset + count);
         const filled = buffer && (await readInto(slice, buffer));
@@ -106,12 +152,18 @@
         });
         break;
       case 'write':
-        target.parts.push(data.part);
+        if (saving)
+          saving.write(data.part);
+        else
+          target.parts.push(data.part);
         if (target.parts.length >= 16)
           mergeTarget();
         break;
       case 'truncate':
-        target = { merged: mergeTarget().slice(0, data.length), parts: [] };
+        if (saving)
+          saving.truncate(data.length);
+        else
+          target = { merged: mergeTarget().slice(0, data.length), parts: [] };
         break;
       case 'progress':
         $('progress-bar').value = data.size ? data.done / data.size : 1;
@@ -617,10 +669,28 @@
   // OK: the export, then its download, then the warning on lines a
   // spreadsheet splits, whose remedy is in the separator field, where the
   // focus goes then. A cancelled export gives the focus back where it was.
-  async function ok() {
+  // OK, and the export again into a file the user picks, where the engine
+  // lets the page write one.
+  const ok = () => exportTo(null);
+  async function saveAs(name) {
+    if (busy)
+      return;
+    let writable;
+    try {
+      const handle = await window.showSaveFilePicker({ suggestedName: name });
+      writable = await handle.createWritable();
+    } catch (error) {
+      // The picker closed without a file: nothing changes.
+      return;
+    }
+    await exportTo(writable);
+  }
+
+  async function exportTo(file) {
     if (busy)
       return;
     const focused = document.activeElement;
+    saving = file && saveInto(file);
     setBusy(true);
     clearResult();
     resetTarget();
@@ -630,7 +700,7 @@
     let result;
     try {
       sync();
-      result = await call('exportFile');
+      result = await call('exportFile', Boolean(file));
     } finally {
       clearTimeout(progressTimer);
       $('progress').hidden = true;
@@ -644,10 +714,37 @@
     let next = outcome === 'cancelled' && focused && focused !== document.body && !focused.disabled
       ? focused : controls[design.firstFocus];
     const offered = outcome === 'completed' || (outcome === 'failed' && result.wholeLines);
-    if (offered && !(await deliverable(blob))) {
+    const written = saving && (await saving.end(offered));
+    saving = null;
+    if (file && offered && !written) {
       outcome = 'failed';
-      await showMessage(texts.undeliverable.replace('%1', result.target), texts.brokenCaption, 3,
-                        ['OK']);
+      await showMessage(texts.unwritten, texts.brokenCaption, 3, ['OK']);
+    } else if (file && outcome === 'completed') {
+      box.append(paragraph(result.summary), paragraph(texts.written));
+      box.hidden = false;
+      showNote('preview', result.note);
+      if (result.warning) {
+        await showMessage(result.warning, result.warningCaption, 1, ['OK']);
+        next = controls[design.separator];
+      }
+    } else if (file && offered) {
+      box.append(paragraph(result.summary), paragraph(texts.writtenWholeLines));
+      box.hidden = false;
+    } else if (offered && !(await deliverable(blob))) {
+      outcome = 'failed';
+      const picker = typeof window.showSaveFilePicker === 'function';
+      const text = texts.undeliverable.replace('%1', result.target) + ' ' +
+        (picker ? texts.saveInstead : texts.deliveredElsewhere);
+      if (picker) {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.textContent = texts.saveAs;
+        button.addEventListener('click', () => saveAs(result.target));
+        box.append(paragraph(text), button);
+        box.hidden = false;
+        next = button;
+      }
+      await showMessage(text, texts.brokenCaption, 3, ['OK']);
     } else if (outcome === 'completed') {
       const link = download(blob, result.target, texts.download);
       box.append(paragraph(result.summary));

@@ -6,6 +6,8 @@
 let nextCall = 1;
 const waiting = new Map();
 let cancelled = false;
+// Whether this export goes into a file the user picked, not into Blobs.
+let streaming = false;
 let lastProgress = 0;
 
 // A question to the page; the answer comes back as a 'reply'.
@@ -61,7 +63,16 @@ self.MgxHost = {
   read,
   // The bytes go straight from the WebAssembly's memory into a Blob, which
   // the page only holds: no copy of them stays behind in either heap.
-  write: (bytes) => postMessage({ kind: 'write', part: new Blob([bytes]) }),
+  write: (bytes) => {
+    if (!streaming) {
+      postMessage({ kind: 'write', part: new Blob([bytes]) });
+      return;
+    }
+    // Into a file the user picked: the bytes themselves, which the browser
+    // keeps nowhere but in the page until they are written.
+    const copy = bytes.slice();
+    postMessage({ kind: 'write', part: copy.buffer }, [copy.buffer]);
+  },
   truncate: (length) => postMessage({ kind: 'truncate', length }),
   showMessage: (text, caption, style, buttons) =>
     ask('message', [text, caption, style, buttons]),
@@ -111,7 +122,8 @@ const methods = {
   async summary({ form }) {
     return await form.summary();
   },
-  async exportFile({ form }) {
+  async exportFile({ form }, intoFile) {
+    streaming = Boolean(intoFile);
     lastProgress = 0;
     return await form.exportFile();
   },

@@ -686,7 +686,7 @@ describe('Chromium: nach dem Export', () => {
 
   // Past what Chromium keeps in memory for a Blob, its download would end
   // cancelled: the page says so instead of reporting the export done.
-  test('ein Ergebnis über 500 MiB: klar abgelehnt, nie als fertig gemeldet', async () => {
+  test('ein Ergebnis über 500 MiB: nie als fertig gemeldet, ganz in eine gewählte Datei geschrieben', async () => {
     const members = 2800000;
     fullMemberFile(path.join(dir, 'VOLL.MGB'), members);
     fs.copyFileSync(path.join(examples, 'MITGLIED.BTR'), path.join(dir, 'VOLL.BTR'));
@@ -707,9 +707,54 @@ describe('Chromium: nach dem Export', () => {
       await alert.getByRole('button').first().click();
       await page.waitForFunction(() => document.querySelector('main').dataset.exports === '1');
       assert.equal((await state()).outcome, 'failed');
-      assert.equal(await page.evaluate(inPage.result), null);
       assert.equal(downloads, 0);
-      assert.ok(await focused());
+      // Chromium writes a file the user picks: the page offers that, with
+      // the focus on its button.
+      const offer = await page.evaluate(inPage.result);
+      assert.ok(offer && !offer.link, JSON.stringify(offer));
+      const save = page.getByRole('button', { name: 'In eine Datei schreiben …', exact: true });
+      assert.ok(await save.evaluate((e) => e === document.activeElement));
+      // The picker, which a headless browser cannot show, gives a file that
+      // keeps what is written to it: its size and a checksum of its bytes
+      // in order.
+      await page.evaluate(() => {
+        window.picked = { size: 0, sum: 0, closed: false, calls: [] };
+        window.showSaveFilePicker = async ({ suggestedName }) => {
+          window.picked.name = suggestedName;
+          return {
+            createWritable: async () => ({
+              async write(data) {
+                const bytes = new Uint8Array(data instanceof Blob ? await data.arrayBuffer() : data);
+                let sum = window.picked.sum;
+                for (let i = 0; i < bytes.length; i++)
+                  sum = (Math.imul(sum, 31) + bytes[i]) >>> 0;
+                window.picked.sum = sum;
+                window.picked.size += bytes.length;
+              },
+              async truncate() { window.picked.calls.push('truncate'); },
+              async close() { window.picked.closed = true; },
+              async abort() { window.picked.calls.push('abort'); },
+            }),
+          };
+        };
+      });
+      await save.click();
+      await page.waitForFunction(() => document.querySelector('main').dataset.exports === '2',
+                                 null, { timeout: 120000 });
+      assert.equal((await state()).outcome, 'completed');
+      const picked = await page.evaluate(() => window.picked);
+      const target = path.join(dir, 'VOLL.TXT');
+      execFileSync(cli, ['-y', '-s', '|', '-b', '-a', '-p', 'VOLL.MGB', target], { cwd: dir });
+      const expected = fs.readFileSync(target);
+      fs.rmSync(target);
+      let sum = 0;
+      for (let i = 0; i < expected.length; i++)
+        sum = (Math.imul(sum, 31) + expected[i]) >>> 0;
+      assert.ok(expected.length > 500 * 1024 * 1024, `only ${expected.length} bytes`);
+      assert.deepEqual(picked, { name: 'VOLL.MGB.TXT', size: expected.length, sum, closed: true,
+                                 calls: [] });
+      assert.match((await page.evaluate(inPage.result)).text, /ganz in die gewählte Datei/);
+      assert.equal(downloads, 0);
     } finally {
       fs.rmSync(path.join(dir, 'VOLL.MGB'), { force: true });
     }
