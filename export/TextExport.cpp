@@ -164,11 +164,14 @@ bool SameFolder(const std::string& A, const std::string& B) {
 // True when the rate-file lookup for this member file would find a file of
 // the target's name: the same folder, the same name in any letter case. A
 // target of that name that does not exist yet would, once created, shadow
-// the real rate file.
+// the real rate file. A folder named in another letter case counts as the
+// same: on a case-insensitive FUSE stick it is, though it shows an identity
+// of its own.
 bool NamesRateFile(const std::string& Target, const std::string& RateFile) {
     const auto [TargetFolder, TargetLeaf] = fsys::SplitFolder(Target);
     const auto [RateFolder, RateLeaf] = fsys::SplitFolder(RateFile);
-    return SameIgnoringCase(TargetLeaf, RateLeaf) && SameFolder(TargetFolder, RateFolder);
+    return SameIgnoringCase(TargetLeaf, RateLeaf) &&
+           (SameIgnoringCase(TargetFolder, RateFolder) || SameFolder(TargetFolder, RateFolder));
 }
 
 // A file the export reads and must not write, found by name before the export.

@@ -348,21 +348,34 @@ TEST(CliFileSafetyTest, MemberFileOnFuseStickUnderAnotherLetterCase) {
         ASSERT_TRUE(Stick.Mount());
         const std::string Before = MemberFile("M", 3);
         const std::string Grown = Before + MemberFile("N", 1);
+        const std::string Rates = RateFileBytes({{100, "Voll"}});
+        const std::string OtherRates = RateFileBytes({{250, "Halb"}}) + "mehr";
+        std::filesystem::create_directory(Point + "/Sub");
         WriteBytes(Point + "/Liste_mgb", Before);
-        WriteBytes(Point + "/Liste.BTR", RateFileBytes({{100, "Voll"}}));
+        WriteBytes(Point + "/Liste.BTR", Rates);
+        WriteBytes(Point + "/Sub/saetze.dat", Rates);
+        // The other spellings are looked at, so the kernel keeps their sizes...
         struct stat Other {};
-        (void)stat((Point + "/LISTE_MGB").c_str(), &Other);
-        (void)stat((Point + "/liste.btr").c_str(), &Other);
+        for (const char* Spelling : {"/LISTE_MGB", "/liste.btr", "/SUB/SAETZE.DAT"})
+            (void)stat((Point + Spelling).c_str(), &Other);
+        // ... then the files grow.
         WriteBytes(Point + "/Liste_mgb", Grown);
-        for (const std::string Target : {"LISTE_MGB", "liste.btr"}) {
-            SCOPED_TRACE(Target);
-            const TExit R = RunProgram(Cli({"-y", "Liste_mgb", Target}), Point);
+        WriteBytes(Point + "/Sub/saetze.dat", OtherRates);
+        const std::vector<std::vector<std::string>> Runs = {
+            {"-y", "Liste_mgb", "LISTE_MGB"},
+            {"-y", "Liste_mgb", "liste.btr"},
+            {"-y", "--rates", "Sub/saetze.dat", "Liste_mgb", "SUB/SAETZE.DAT"},
+        };
+        for (const auto& Args : Runs) {
+            SCOPED_TRACE(Args.back());
+            const TExit R = RunProgram(Cli(Args), Point);
             EXPECT_EQ(R.Status, 2) << R.Err;
         }
         Stick.Unmount();
         ASSERT_TRUE(Stick.Mount());
         EXPECT_EQ(ReadBytes(Point + "/Liste_mgb"), Grown);
-        EXPECT_EQ(ReadBytes(Point + "/Liste.BTR"), RateFileBytes({{100, "Voll"}}));
+        EXPECT_EQ(ReadBytes(Point + "/Liste.BTR"), Rates);
+        EXPECT_EQ(ReadBytes(Point + "/Sub/saetze.dat"), OtherRates);
     }
 }
 
