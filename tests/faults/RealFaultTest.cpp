@@ -334,8 +334,9 @@ TEST(UnstableIdentities, NoChangeIsReportedWhereNoneWasMade) {
             Failure = Error.what();
         }
         EXPECT_EQ(Failure, C.Refusal);
-        if (*C.Refusal == '\0')
+        if (*C.Refusal == '\0') {
             EXPECT_TRUE(mgxtest::ReadBytes(Target) == mgxtest::ReadBytes(Reference));
+        }
         EXPECT_EQ(mgxtest::ReadBytes(Source), Member);
     }
 }
