@@ -8,14 +8,14 @@
 
 // The manual page from its template (data/man/mitgliederexport-cli.1.in):
 // synopsis, options and version filled in; nothing when the template lacks
-// one of its marks.
+// one of its placeholders.
 std::optional<std::string> ManualPage(const std::string& Template, const std::string& Version);
 
 // The bash completion from its template
 // (data/bash-completion/mitgliederexport-cli.in), the lists of options filled
-// in; nothing when the template lacks one of its marks.
+// in; nothing when the template lacks one of its placeholders.
 std::optional<std::string> CompletionScript(const std::string& Template);
 
 // The README's synopsis and table of options, in Markdown: what stands
-// between its two marks.
+// between its two marker comments.
 std::string ReadmeBlock();

@@ -49,7 +49,7 @@ int WriteFilled(const std::string& Out, const std::optional<std::string>& Text,
                 const std::string& Template) {
     if (Text)
         return Write(Out, *Text);
-    std::cerr << "mgx-option-docs: In \"" << Template << "\" fehlt eine Marke.\n";
+    std::cerr << "mgx-option-docs: In \"" << Template << "\" fehlt ein Platzhalter.\n";
     return 1;
 }
 

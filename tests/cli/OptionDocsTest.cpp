@@ -1,6 +1,6 @@
 // The places that name the command line's options against the option table:
 // --help on both systems, the manual page and the bash completion as the
-// build wrote them, and the README's block between its marks.
+// build wrote them, and the README's block between its marker comments.
 #include "OptionDocs.h"
 #include "Fixtures.h"
 #include "Help.h"
@@ -145,7 +145,7 @@ TEST(OptionDocs, HelpShowsEveryOptionOfTheTableInItsOrder) {
 TEST(OptionDocs, ManualPageIsTheTables) {
     const std::string Built = ReadBytes(MGX_CLI_MANUAL);
     const auto Expected = ManualPage(ReadBytes(MGX_CLI_MANUAL_TEMPLATE), MGX_VERSION_TEXT);
-    ASSERT_TRUE(Expected) << "the template lacks a mark";
+    ASSERT_TRUE(Expected) << "the template lacks a placeholder";
     EXPECT_EQ(Built, *Expected);
     EXPECT_EQ(ManualSynopsis(Built), TableOptions(true));
     EXPECT_EQ(ManualOptions(Built), TableOptions());
@@ -155,13 +155,13 @@ TEST(OptionDocs, ManualPageIsTheTables) {
             EXPECT_NE(Unroff(Built).find("\n.B --" + std::string(O.Long) + "\n"), std::string::npos)
                 << O.Long;
         }
-    EXPECT_FALSE(std::regex_search(Built, std::regex("@[A-Z_]+@"))) << "a mark is left";
+    EXPECT_FALSE(std::regex_search(Built, std::regex("@[A-Z_]+@"))) << "a placeholder is left";
 }
 
 TEST(OptionDocs, CompletionIsTheTables) {
     const std::string Built = ReadBytes(MGX_CLI_COMPLETION);
     const auto Expected = CompletionScript(ReadBytes(MGX_CLI_COMPLETION_TEMPLATE));
-    ASSERT_TRUE(Expected) << "the template lacks a mark";
+    ASSERT_TRUE(Expected) << "the template lacks a placeholder";
     EXPECT_EQ(Built, *Expected);
     std::string WithValue, Flags, Letters;
     for (const TNamed& N : TableOptions()) {
@@ -180,21 +180,21 @@ TEST(OptionDocs, CompletionIsTheTables) {
         if (O.Completion != TValueCompletion::vcNothing) {
             EXPECT_NE(Built.find("--" + std::string(O.Long) + ") "), std::string::npos) << O.Long;
         }
-    EXPECT_FALSE(std::regex_search(Built, std::regex("@[A-Z_]+@"))) << "a mark is left";
+    EXPECT_FALSE(std::regex_search(Built, std::regex("@[A-Z_]+@"))) << "a placeholder is left";
 }
 
-// The README's block between its marks, as the table gives it; what to run
+// The README's block between its marker comments, as the table gives it; what to run
 // when it differs is said in the failure.
 TEST(OptionDocs, ReadmeTableIsTheTables) {
     const std::string Readme = ReadBytes(MGX_SOURCE_DIR "/README.md");
     const std::string Begin = "<!-- options: begin";
     const std::string End = "<!-- options: end -->\n";
     const std::size_t From = Readme.find(Begin);
-    ASSERT_NE(From, std::string::npos) << "README.md has no mark " << Begin;
-    ASSERT_EQ(Readme.find(Begin, From + 1), std::string::npos) << "two marks " << Begin;
+    ASSERT_NE(From, std::string::npos) << "README.md has no marker " << Begin;
+    ASSERT_EQ(Readme.find(Begin, From + 1), std::string::npos) << "two markers " << Begin;
     const std::size_t BlockFrom = Readme.find("-->\n", From) + 4;
     const std::size_t To = Readme.find(End, From);
-    ASSERT_NE(To, std::string::npos) << "README.md has no mark " << End;
+    ASSERT_NE(To, std::string::npos) << "README.md has no marker " << End;
     EXPECT_EQ(Readme.substr(BlockFrom, To - BlockFrom), ReadmeBlock())
         << "build/mgx-option-docs readme - gives the block for README.md";
 }
