@@ -21,21 +21,16 @@ const members = Number(process.env.BENCH_MEMBERS || 1000000);
 const quiet = ['--no-sandbox', '--disable-background-networking', '--disable-component-update',
                '--disable-domain-reliability', '--disable-sync', '--no-pings', '--no-first-run'];
 
-// The copy: every slice read into memory, as the export reads it, the parts
-// merged as they grow, then downloaded.
+// The copy: the browser's fastest read of the file, one arrayBuffer(),
+// downloaded unchanged.
 const copyPage = `<!DOCTYPE html><meta charset="utf-8"><title>Kopie</title>
 <input type="file" id="file">
 <script>
 document.getElementById('file').addEventListener('change', async (event) => {
   const file = event.target.files[0];
-  let merged = new Blob([]);
-  let parts = [];
-  for (let at = 0; at < file.size; at += 262144) {
-    parts.push(await file.slice(at, at + 262144).arrayBuffer());
-    if (parts.length >= 16) { merged = new Blob([merged, ...parts]); parts = []; }
-  }
+  const bytes = await file.arrayBuffer();
   const link = document.createElement('a');
-  link.href = URL.createObjectURL(new Blob([merged, ...parts]));
+  link.href = URL.createObjectURL(new Blob([bytes]));
   link.download = file.name + '.KOPIE';
   link.click();
 });
@@ -118,7 +113,7 @@ async function copy(page, files) {
     console.log(`Mitgliederexport im Browser: Chromium ${execFileSync('/usr/bin/chromium', ['--version']).toString().trim()}, ` +
                 `${os.cpus().length} CPU, load average ${os.loadavg().map((l) => l.toFixed(2)).join(' ')}`);
     console.log(`Export: ${members.toLocaleString('en')} members (${(bytes / 1e6).toFixed(1)} MB), every column; ` +
-                `copy: the same file read in 256 KiB slices and downloaded; best of ${runs} runs each`);
+                `copy: the same file read by one arrayBuffer() and downloaded unchanged; best of ${runs} runs each`);
     let bestExport = Infinity, bestCopy = Infinity, exportPeak = 0;
     // Round 0 only warms up the page cache and the browser.
     for (let round = 0; round <= runs; round++) {
