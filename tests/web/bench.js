@@ -84,8 +84,10 @@ async function exportPage(page, files) {
   await page.getByRole('radio', { name: names.header, exact: true }).check();
   for (const name of [names.rateName, names.rateAmount, names.paid])
     await page.getByRole('checkbox', { name, exact: true }).check();
-  // The preview has run by then; the export alone is timed.
-  await page.waitForTimeout(500);
+  // The preview and the Beitragsübersicht, which reads the whole member
+  // file, have run by then: the export alone is timed.
+  await page.waitForSelector('#summary:not([hidden])', { timeout: 600000 });
+  await page.waitForSelector('#preview:not([hidden])');
   const began = Date.now();
   await page.getByRole('button', { name: names.ok, exact: true }).click();
   return began;
