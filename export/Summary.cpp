@@ -90,10 +90,7 @@ std::optional<TSummary> SummariseMemberFile(const TExportOptions& Options,
                             ? !SeparatorFitsUtf8(Options.Separator, ShowMessageBox)
                             : !SeparatorByte(Options.Separator, ShowMessageBox)))
         return std::nullopt;
-    if (*Format == mfMGB && !Options.RateFileName.empty())
-        LoadRateFile(Options.RateFileName, ShowMessageBox);
-    else if (*Format == mfMGB)
-        LoadRateTable(RateBaseName(Options.SourceFileName), ShowMessageBox);
+    LoadRatesOf(Options, *Format, ShowMessageBox);
     try {
         TMemberFileReader Source;
         Source.Open(Options.SourceFileName, *Format);

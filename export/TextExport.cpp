@@ -354,10 +354,7 @@ void LoadRates(const TExportOptions& Options, MemberFormat Format, const TColumn
             fsys::ListFolder(fsys::SplitFolder(RatesRead).first, &Names) != 0)
             Report->RateFolderError = errno;
     }
-    if (Format == mfMGB && !Options.RateFileName.empty())
-        LoadRateFile(Options.RateFileName, ShowMessageBox);
-    else if (Format == mfMGB)
-        LoadRateTable(RateBaseName(Options.SourceFileName), ShowMessageBox);
+    LoadRatesOf(Options, Format, ShowMessageBox);
 }
 
 // Runs Do; a file failure in it names File.
@@ -492,6 +489,14 @@ void WriteAndClose(TMemberFileReader& Source, TTextFileWriter& Target,
 }
 
 } // namespace
+
+void LoadRatesOf(const TExportOptions& Options, MemberFormat Format,
+                 const TShowMessageBox& ShowMessageBox) {
+    if (Format == mfMGB && !Options.RateFileName.empty())
+        LoadRateFile(Options.RateFileName, ShowMessageBox);
+    else if (Format == mfMGB)
+        LoadRateTable(RateBaseName(Options.SourceFileName), ShowMessageBox);
+}
 
 std::optional<MemberFormat> CheckMemberFile(const TExportOptions& Options,
                                             const TShowMessageBox& ShowMessageBox) {

@@ -30,6 +30,11 @@ TExportOutcome ExportMemberFile(const TExportOptions& Options,
 std::optional<MemberFormat> CheckMemberFile(const TExportOptions& Options,
                                             const TShowMessageBox& ShowMessageBox);
 
+// Fills RateTable for a member file of Format: from the rate file Options
+// name, else from the one beside the member file. An .MGL has no rates.
+void LoadRatesOf(const TExportOptions& Options, MemberFormat Format,
+                 const TShowMessageBox& ShowMessageBox);
+
 // The format the export reads a member file of this name in: the last three
 // characters, in any letter case, are MGL or MGB, with or without a dot
 // before them.
