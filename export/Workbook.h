@@ -31,13 +31,12 @@ constexpr std::uint64_t SheetMemberLimit(bool WithFieldNames) {
 // letter case.
 bool NamesWorkbook(std::string_view FileName);
 
-// What the first pass learns: how many members (only those the columns
-// ask for), how wide each column must
-// be (in characters, the header's included), and a digest of the records
-// that the second pass must find again.
+// What the first pass learns: how many members (only those the columns ask
+// for), how wide each column must be (in characters, the header's included),
+// and a digest of the records that the second pass must find again.
 struct TSheetPlan {
     std::uint64_t Members = 0;
-    std::array<std::uint32_t, 10> Widths{};
+    std::array<std::uint32_t, MostColumns> Widths{};
     std::uint64_t Digest = 0;
     TSummary Summary; // of every member, paid or not
 };

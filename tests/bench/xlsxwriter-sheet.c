@@ -15,9 +15,16 @@
 
 enum { RecordSize = 174, RateSize = 44, RateCount = 21, Columns = 10 };
 static const int Capacity[7] = {20, 20, 25, 25, 25, 25, 25};
-static const char* Names[Columns] = {"Nachname", "Vorname", "Free1", "Free2", "Free3", "Free4",
-                                     "Free5", "Beitragssatz (Bezeichnung)",
-                                     "Beitragssatz (Betrag)", "Bezahlt"};
+static const char* Names[Columns] = {"Nachname",
+                                     "Vorname",
+                                     "Free1",
+                                     "Free2",
+                                     "Free3",
+                                     "Free4",
+                                     "Free5",
+                                     "Beitragssatz (Bezeichnung)",
+                                     "Beitragssatz (Betrag)",
+                                     "Bezahlt"};
 
 /* Windows-1252's 0x80 to 0x9F; the five it leaves undefined stay C1. */
 static const unsigned short High[32] = {
