@@ -102,16 +102,12 @@ bool Exists(const std::string& Name) {
 // which both report success must leave the later one's whole output, and one
 // success alone must leave that one's. Half the tries start without a target,
 // half over an old one.
-void TwoExportsAtOnce(const std::string& TargetName, const std::vector<std::string>& Extra) {
+void TwoExportsAtOnce(const std::string& TargetName) {
     TTempDir Dir;
     WriteBytes(Dir / "A.MGL", MemberFile("A", 12000));
     WriteBytes(Dir / "B.MGL", MemberFile("B", 9000));
     const auto Args = [&](const std::string& Source, const std::string& Target) {
-        std::vector<std::string> A = {"-y", "-H", "-p"};
-        A.insert(A.end(), Extra.begin(), Extra.end());
-        A.push_back(Source);
-        A.push_back(Target);
-        return Cli(A);
+        return Cli({"-y", "-H", "-p", Source, Target});
     };
     const std::string Ext = std::filesystem::path(TargetName).extension().string();
     ASSERT_EQ(RunProgram(Args("A.MGL", "a-alone" + Ext), Dir.Path()).Status, 0);
@@ -151,11 +147,11 @@ void TwoExportsAtOnce(const std::string& TargetName, const std::vector<std::stri
 }
 
 TEST(CliFileSafetyTest, TwoTextExportsIntoOneTarget) {
-    TwoExportsAtOnce("T.txt", {});
+    TwoExportsAtOnce("T.txt");
 }
 
 TEST(CliFileSafetyTest, TwoWorkbooksIntoOneTarget) {
-    TwoExportsAtOnce("T.xlsx", {});
+    TwoExportsAtOnce("T.xlsx");
 }
 
 // The loser of the two is told in German why nothing was written.

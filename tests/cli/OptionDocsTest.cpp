@@ -54,6 +54,16 @@ std::vector<TNamed> HelpOptions(const std::string& Help) {
     return Named;
 }
 
+// N with the name it lacks, letter or long name, as the table knows it.
+TNamed WithOtherName(TNamed N) {
+    for (const TNamed& T : TableOptions())
+        if (!N.Short.empty() && T.Short == N.Short)
+            N.Long = T.Long;
+        else if (N.Short.empty() && T.Long == N.Long)
+            N.Short = T.Short;
+    return N;
+}
+
 // The synopsis of --help: its bracketed words, read back.
 std::vector<TNamed> HelpSynopsis(const std::string& Help) {
     const std::string Synopsis = Help.substr(0, Help.find("\n\n"));
@@ -63,13 +73,7 @@ std::vector<TNamed> HelpSynopsis(const std::string& Help) {
         const std::string Name = (*It)[1].str() + (*It)[2].str();
         TNamed N{"", "", (*It)[3]};
         (Name.starts_with("--") ? N.Long : N.Short) = Name;
-        // The table knows the long name of a letter.
-        for (const TNamed& T : TableOptions())
-            if (!N.Short.empty() && T.Short == N.Short)
-                N.Long = T.Long;
-            else if (N.Short.empty() && T.Long == N.Long)
-                N.Short = T.Short;
-        Named.push_back(N);
+        Named.push_back(WithOtherName(N));
     }
     return Named;
 }
@@ -90,12 +94,7 @@ std::vector<TNamed> ManualSynopsis(const std::string& Page) {
         if (std::smatch M; std::regex_match(Line, M, Op)) {
             TNamed N{"", "", M[2]};
             (M[1].str().starts_with("--") ? N.Long : N.Short) = M[1];
-            for (const TNamed& T : TableOptions())
-                if (!N.Short.empty() && T.Short == N.Short)
-                    N.Long = T.Long;
-                else if (N.Short.empty() && T.Long == N.Long)
-                    N.Short = T.Short;
-            Named.push_back(N);
+            Named.push_back(WithOtherName(N));
         }
     return Named;
 }
