@@ -180,6 +180,14 @@ constexpr std::uint64_t CancelEvery = 256;
 
 constexpr std::string_view TextClose = "</t></is></c>";
 
+// The rest of a text cell whose start tag is open after its attributes.
+void PutInlineText(std::string& Out, const TTextCoder& Coder, std::string_view Text) {
+    Out += TTextCoder::KeepsSpace(Text) ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
+                                        : " t=\"inlineStr\"><is><t>";
+    Coder.Put(Out, Text);
+    Out += TextClose;
+}
+
 class TRowWriter {
 public:
     TRowWriter(const TColumns& Columns, const TRateTable& Rates)
@@ -240,10 +248,8 @@ private:
         if (Text.empty())
             return;
         PutOpen(Out, Column, Number);
-        Out += TTextCoder::KeepsSpace(Text) ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">"
-                                            : "\" t=\"inlineStr\"><is><t>";
-        FCoder.Put(Out, Text);
-        Out += TextClose;
+        Out += '"';
+        PutInlineText(Out, FCoder, Text);
     }
 
     TColumns FColumns;
@@ -475,10 +481,7 @@ private:
     }
     void Text(const std::string& Cp1252, int Style) {
         Open(Style, Cp1252.size());
-        FRows += TTextCoder::KeepsSpace(Cp1252) ? " t=\"inlineStr\"><is><t xml:space=\"preserve\">"
-                                                : " t=\"inlineStr\"><is><t>";
-        FCoder.Put(FRows, Cp1252);
-        FRows += TextClose;
+        PutInlineText(FRows, FCoder, Cp1252);
     }
     void Count(std::uint64_t N, int Style) {
         const std::string Digits = std::to_string(N);

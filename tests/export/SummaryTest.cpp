@@ -22,12 +22,12 @@ const std::vector<TRate> Rates = {
     {1250, "Jugend"},    {65535, "Höchstsatz"}, {1, "Ein Cent"},
 };
 
-// A rate file holding Rates in its first places and then, up to 20, the
-// amount 100 × place and the label "Satz <place>".
 std::string Latin(std::string_view Utf8) {
     return *Utf8ToCp1252(Utf8);
 }
 
+// A rate file holding Rates in its first places and then, up to 20, the
+// amount 100 × place and the label "Satz <place>".
 std::vector<TRate> EveryRate() {
     std::vector<TRate> All = Rates;
     for (TRate& Rate : All)
