@@ -58,18 +58,30 @@ public:
         }
     }
     TExit Wait() {
-        int Status = 0;
-        while (waitpid(FPid, &Status, 0) < 0 && errno == EINTR) {
-        }
+        int Status = FEndStatus.value_or(0);
+        if (!FEndStatus)
+            while (waitpid(FPid, &Status, 0) < 0 && errno == EINTR) {
+            }
         FPid = -1;
         return {WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status),
                 ReadBytes(FErrName)};
+    }
+
+    // Whether the program has ended, without waiting for it.
+    bool Ended() {
+        int Status = 0;
+        if (!FEndStatus && FPid > 0 && waitpid(FPid, &Status, WNOHANG) == FPid) {
+            FEndStatus = Status;
+            FPid = -1;
+        }
+        return FEndStatus.has_value();
     }
 
 private:
     const TTempDir FCapture;
     const std::string FErrName;
     pid_t FPid = -1;
+    std::optional<int> FEndStatus;
 };
 
 TExit RunProgram(const std::vector<std::string>& Args, const std::string& Cwd, int StdoutFd = -1) {
@@ -302,7 +314,7 @@ public:
                             "/");
         }
         // Waits for the mount to appear, or for the daemon to give up.
-        for (int Look = 0; Look < 2000; ++Look) {
+        for (int Look = 0; Look < 2000 && !FDaemon->Ended(); ++Look) {
             struct statfs System {};
             if (statfs(FPoint.c_str(), &System) == 0 && System.f_type == FuseMagic)
                 return true;
@@ -328,12 +340,16 @@ private:
 // keeps the other spelling's old size for a while: a member file that has
 // just grown must still not be written under its other spelling.
 TEST(CliFileSafetyTest, MemberFileOnFuseStickUnderAnotherLetterCase) {
+    std::string Skipped;
+    int Checked = 0;
     for (const std::string Kind : {"exfat", "fat"}) {
         SCOPED_TRACE(Kind);
         if (const auto Why = TFuseMount::Unavailable(Kind)) {
             std::cout << "[  SKIPPED ] " << Kind << ": " << *Why << "\n";
+            Skipped += (Skipped.empty() ? "" : "; ") + Kind + ": " + *Why;
             continue;
         }
+        ++Checked;
         TTempDir Dir;
         const std::string Image = Dir / "stick.img";
         const std::string Point = Dir / "stick";
@@ -373,6 +389,9 @@ TEST(CliFileSafetyTest, MemberFileOnFuseStickUnderAnotherLetterCase) {
         EXPECT_EQ(ReadBytes(Point + "/Liste.BTR"), Rates);
         EXPECT_EQ(ReadBytes(Point + "/Sub/saetze.dat"), OtherRates);
     }
+    // Neither file system could be mounted: nothing was checked.
+    if (Checked == 0)
+        GTEST_SKIP() << Skipped;
 }
 
 } // namespace
