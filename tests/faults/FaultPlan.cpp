@@ -44,13 +44,6 @@ TArmed& ArmedBy(const TInjectedFault* Owner) {
 
 } // namespace
 
-bool Watches(std::string_view Name) {
-    for (const TArmed& Armed : Plan().Armed)
-        if (EndsWith(Name, Armed.Fault.FileSuffix))
-            return true;
-    return false;
-}
-
 bool ShouldFail(TOperation Operation, std::string_view Name) {
     for (TArmed& Armed : Plan().Armed) {
         if (Armed.Fault.Operation != Operation || !EndsWith(Name, Armed.Fault.FileSuffix))

@@ -16,8 +16,6 @@ namespace faults {
 
 // Counts the call and answers whether it is the one to fail; errno is set then.
 bool ShouldFail(TOperation Operation, std::string_view Name);
-// Whether an armed fault watches the file of this name.
-bool Watches(std::string_view Name);
 
 // The name a handle was opened under; calls on a handle are matched by it.
 fsys::THandle Remember(fsys::THandle Handle, std::string Name);
