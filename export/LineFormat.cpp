@@ -71,6 +71,11 @@ constexpr std::size_t LongestByte = 3, Overrun = 7;
 constexpr std::size_t LongestAmount = sizeof("655,35") - 1; // FormatRateAmount(65535)
 constexpr std::size_t LongestSeparator = 4, PaidMark = 1, Quotes = 2;
 
+// A copy of Text for TLineCoder::Put, which reads past a text's end.
+std::string WithRoomBehind(std::string_view Text) {
+    return std::string(Text) + std::string(Overrun, '\0');
+}
+
 // The end of a member's line, from the rate label on: the same few texts
 // for every member, so each combination of rate and paid mark is put once
 // per export and then copied whole.
@@ -145,8 +150,7 @@ public:
         TLineEnd Result;
         char* Out = Result.Bytes.data();
         for (const std::string_view Field : Fields) {
-            // Put reads past a text's end: a copy with room behind it.
-            const std::string Text = std::string(Field) + std::string(Overrun, '\0');
+            const std::string Text = WithRoomBehind(Field);
             Out = Put(PutSeparator(Out), {Text.data(), Field.size()}, Result.Classes);
         }
         Out = std::copy_n("\r\n", 2, Out);
@@ -244,8 +248,7 @@ std::string HeaderLine(const TLineCoder& Coder, const TColumns& Columns) {
     for (std::size_t I = 0; I < Names.size(); ++I) {
         if (I > 0)
             Out = Coder.PutSeparator(Out);
-        // Put reads past a text's end: a copy with room behind it.
-        const std::string Name = std::string(Names[I]) + std::string(Overrun, '\0');
+        const std::string Name = WithRoomBehind(Names[I]);
         Out = Coder.Put(Out, {Name.data(), Names[I].size()}, Ignored);
     }
     Line.resize(static_cast<std::size_t>(Out - Line.data()));
