@@ -35,13 +35,14 @@ const TRateEntry& RateFor(const TRateTable& Rates, std::uint8_t Beitragssatz) {
     return Beitragssatz < Rates.size() ? Rates[Beitragssatz] : FallbackRateEntry();
 }
 
+std::string FormatCents(std::uint64_t Cents) {
+    std::string Units = std::to_string(Cents / 100);
+    const auto Hundredths = static_cast<unsigned>(Cents % 100);
+    return Units + ',' + char('0' + Hundredths / 10) + char('0' + Hundredths % 10);
+}
+
 std::string FormatRateAmount(std::uint16_t Betrag) {
-    const std::string Digits = std::to_string(Betrag);
-    if (Digits.size() == 1)
-        return "0,0" + Digits;
-    if (Digits.size() == 2)
-        return "0," + Digits;
-    return Digits.substr(0, Digits.size() - 2) + "," + Digits.substr(Digits.size() - 2);
+    return FormatCents(Betrag);
 }
 
 namespace {

@@ -42,7 +42,11 @@ const TRateEntry& FallbackRateEntry();
 // fallback entry instead of reading outside the table.
 const TRateEntry& RateFor(const TRateTable& Rates, std::uint8_t Beitragssatz);
 
-// Hundredths as a decimal number with a comma: 7 gives "0,07", 1250 "12,50".
+// Hundredths as a decimal number with a comma, for sums of any size: 7
+// gives "0,07", 123456 "1234,56".
+std::string FormatCents(std::uint64_t Cents);
+
+// A rate's amount as the export writes it: FormatCents.
 std::string FormatRateAmount(std::uint16_t Betrag);
 
 // The member file's name less its last four characters.

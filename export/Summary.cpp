@@ -104,12 +104,6 @@ std::optional<TSummary> SummariseMemberFile(const TExportOptions& Options,
     }
 }
 
-std::string FormatCents(std::uint64_t Cents) {
-    std::string Units = std::to_string(Cents / 100);
-    const auto Hundredths = static_cast<unsigned>(Cents % 100);
-    return Units + ',' + char('0' + Hundredths / 10) + char('0' + Hundredths % 10);
-}
-
 namespace {
 
 std::string Count(std::uint64_t N) {

@@ -73,10 +73,6 @@ TSummary SummariseMembers(TMemberFileReader& Source, MemberFormat Format, const 
 std::optional<TSummary> SummariseMemberFile(const TExportOptions& Options,
                                             const TShowMessageBox& ShowMessageBox);
 
-// Hundredths as a decimal number with a comma, as the export writes a
-// rate's amount, for sums of any size: 123456 gives "1234,56".
-std::string FormatCents(std::uint64_t Cents);
-
 // The names of the table's columns, and the total's in its name column.
 std::vector<std::string_view> SummaryColumnNames(MemberFormat Format);
 constexpr std::string_view SummaryTotalName = "Summe";
