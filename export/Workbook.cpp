@@ -347,6 +347,9 @@ std::string Styles() {
            "</styleSheet>";
 }
 
+// Columns are named by one letter each, here and in the rows.
+static_assert(MostColumns <= 26, "a column past Z needs two letters");
+
 // The sheet's area, "A1:J1001"; "A1" for a sheet without rows.
 std::string Area(std::size_t Columns, std::uint64_t Rows, bool Absolute = false) {
     if (Rows == 0)
