@@ -8,6 +8,8 @@
 // one table of German texts serves all of them.
 #pragma once
 
+#include "CaseFold.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -66,15 +68,12 @@ inline std::string WindowsDeviceName(std::string_view Name) {
     Name = Name.substr(0, Name.find_first_of(".:"));
     while (!Name.empty() && Name.back() == ' ')
         Name.remove_suffix(1);
-    std::string Upper(Name);
-    for (char& C : Upper)
-        if (C >= 'a' && C <= 'z')
-            C = static_cast<char>(C - 'a' + 'A');
-    if (Upper == "CON" || Upper == "PRN" || Upper == "AUX" || Upper == "NUL")
-        return Upper;
-    if (Upper.size() == 4 && (Upper.starts_with("COM") || Upper.starts_with("LPT")) &&
-        Upper[3] >= '1' && Upper[3] <= '9')
-        return Upper;
+    constexpr std::string_view Devices[] = {
+        "CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7",
+        "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+    for (const std::string_view Device : Devices)
+        if (SameIgnoringCase(Name, Device))
+            return std::string(Device);
     return "";
 }
 
