@@ -44,33 +44,65 @@
     return target.merged;
   }
 
-  // Reads Slice into the Worker's Buffer through the file's byte stream,
-  // where the engine has one: answers the buffer and how much it holds, or
-  // null where the stream takes no buffer of ours.
-  async function readInto(slice, buffer) {
-    let reader;
-    try {
-      reader = slice.stream().getReader({ mode: 'byob' });
-    } catch (error) {
-      return null;
+  // A file read slice after slice is read on through one byte stream of a
+  // few MiB: a stream opened per slice costs Chromium more than the slice's
+  // bytes. Each stream checks once, as it opens, that the file is still the
+  // one chosen, so a file changed while it is read is found a few MiB on.
+  // Each of the Worker's calls opens its own (Fresh), so that none gets
+  // bytes that were read for an earlier one.
+  const streamSize = 4 * 1024 * 1024;
+  const streams = new Map();
+  let reading = Promise.resolve();
+
+  function dropStreams() {
+    for (const stream of streams.values())
+      stream.reader.cancel().catch(() => {});
+    streams.clear();
+  }
+
+  // Reads Count bytes at Offset of the chosen File into the Worker's Buffer:
+  // answers the buffer and how much it holds, or null where the engine's
+  // streams take no buffer of ours.
+  async function readInto(file, offset, count, buffer) {
+    let stream = streams.get(file);
+    if (!stream || stream.next !== offset || stream.end < offset + count) {
+      if (stream)
+        stream.reader.cancel().catch(() => {});
+      streams.delete(file);
+      const end = offset + Math.max(count, streamSize);
+      let reader;
+      try {
+        reader = chosen.get(file).slice(offset, end).stream().getReader({ mode: 'byob' });
+      } catch (error) {
+        return null;
+      }
+      stream = { next: offset, end, reader };
+      streams.set(file, stream);
     }
     let length = 0;
-    while (length < slice.size) {
-      const { value, done } = await reader.read(new Uint8Array(buffer, length, slice.size - length));
-      if (value)
-        buffer = value.buffer;
-      if (done)
-        break;
-      length += value.byteLength;
+    try {
+      while (length < count) {
+        const { value, done } = await stream.reader.read(new Uint8Array(buffer, length, count - length));
+        if (value)
+          buffer = value.buffer;
+        if (done)
+          break;
+        length += value.byteLength;
+      }
+    } finally {
+      stream.next = offset + length;
+      if (length < count) {
+        stream.reader.cancel().catch(() => {});
+        streams.delete(file);
+      }
     }
-    reader.cancel().catch(() => {});
     return { buffer, length };
   }
 
   // A slice holds the bytes the file had when it was chosen: one that comes
   // back shorter (Firefox reads a file that shrank since) is of a changed
   // file, which the Worker hears of as of one the browser no longer reads.
-  const whole = (slice, filled) => (filled.length === slice.size ? filled : null);
+  const whole = (count, filled) => (filled.length === count ? filled : null);
 
   // The file the user picked, where the engine lets the page write one
   // (showSaveFilePicker): the target goes there as it is written, in order.
@@ -117,19 +149,27 @@
   }
 
   const pageMethods = {
-    async read(file, offset, count, buffer) {
+    async read(file, offset, count, buffer, fresh) {
       if (saving)
         await saving.room();
-      try {
-        const slice = chosen.get(file).slice(offset, offset + count);
-        const filled = buffer && (await readInto(slice, buffer));
-        if (filled)
-          return whole(slice, filled);
-        const bytes = await slice.arrayBuffer();
-        return whole(slice, { buffer: bytes, length: bytes.byteLength });
-      } catch (error) {
-        return null;
-      }
+      // One read at a time: a stream serves its reads in order.
+      const done = reading.then(async () => {
+        if (fresh)
+          dropStreams();
+        try {
+          // The Worker reads ahead, past the end of the file too.
+          const size = Math.max(0, Math.min(count, chosen.get(file).size - offset));
+          const filled = buffer && (await readInto(file, offset, size, buffer));
+          if (filled)
+            return whole(size, filled);
+          const bytes = await chosen.get(file).slice(offset, offset + size).arrayBuffer();
+          return whole(size, { buffer: bytes, length: bytes.byteLength });
+        } catch (error) {
+          return null;
+        }
+      });
+      reading = done;
+      return done;
     },
     message: (text, caption, style, buttons) => showMessage(text, caption, style, buttons),
   };

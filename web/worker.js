@@ -32,10 +32,15 @@ let lent = null;
 // gets bytes read before it began.
 let ahead = null;
 
+// The first read of each call to the form tells the page to begin afresh.
+let fresh = true;
+
 function askRead(file, offset, count) {
   const buffer = spare && spare.byteLength >= count ? spare : new ArrayBuffer(count);
   spare = null;
-  return ask('read', [file, offset, count, buffer], [buffer]);
+  const first = fresh;
+  fresh = false;
+  return ask('read', [file, offset, count, buffer, first], [buffer]);
 }
 
 async function read(file, offset, count) {
@@ -97,6 +102,7 @@ let queue = Promise.resolve();
 function serially(task) {
   const done = queue.then(() => {
     ahead = null;
+    fresh = true;
     return task();
   });
   queue = done.catch(() => {});
