@@ -484,14 +484,23 @@
   // Counted once for each member file: after a choice, or another name in
   // Mitglieder-Datei.
   let summaryFor = null;
+  let summaryLeft = false;
   async function updateSummary() {
     const key = `${fileChanges}\n${controls.Edit1.value}`;
     if (key === summaryFor)
       return;
     summaryFor = key;
     const answer = await call('summary');
-    if (key === summaryFor)
-      showSummary(answer);
+    if (key !== summaryFor)
+      return;
+    // Left for an export that was asked for meanwhile: counted after it.
+    if (answer && answer.later) {
+      summaryFor = null;
+      summaryLeft = true;
+      showSummary(null);
+      return;
+    }
+    showSummary(answer);
   }
 
   function showSummary(answer) {
@@ -746,6 +755,10 @@
       $('progress').hidden = true;
       $('progress-bar').value = 0;
       setBusy(false);
+    }
+    if (summaryLeft) {
+      summaryLeft = false;
+      updateSummary();
     }
     const blob = new Blob([mergeTarget()], { type: 'application/octet-stream' });
     resetTarget();

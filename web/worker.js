@@ -43,7 +43,14 @@ function askRead(file, offset, count) {
   return ask('read', [file, offset, count, buffer, first], [buffer]);
 }
 
+// An export the user asked for does not wait for a Beitragsübersicht still
+// being counted: the count stops at its next read and is made again later.
+let exportAsked = false;
+let counting = false;
+
 async function read(file, offset, count) {
+  if (counting && exportAsked)
+    return null;
   // The bytes handed out before have been copied into the WebAssembly's
   // memory by now.
   if (lent)
@@ -126,9 +133,18 @@ const methods = {
     return await form.preview();
   },
   async summary({ form }) {
-    return await form.summary();
+    if (exportAsked)
+      return { later: true };
+    counting = true;
+    try {
+      const summary = await form.summary();
+      return exportAsked ? { later: true } : summary;
+    } finally {
+      counting = false;
+    }
   },
   async exportFile({ form }, intoFile) {
+    exportAsked = false;
     streaming = Boolean(intoFile);
     lastProgress = 0;
     return await form.exportFile();
@@ -154,8 +170,10 @@ onmessage = ({ data }) => {
     // Abbrechen pressed from now on stops this export, even while it still
     // waits for a preview before it; one pressed for an earlier export no
     // longer counts.
-    if (data.method === 'exportFile')
+    if (data.method === 'exportFile') {
       cancelled = false;
+      exportAsked = true;
+    }
     // Each answer goes out before the next call starts, so that the page
     // hears of a choice before the reads of the export after it.
     started.then((instance) => serially(() => methods[data.method](instance, ...data.args).then(

@@ -134,6 +134,35 @@ function slowReads(page, delay) {
   }, delay);
 }
 
+// From the moment the preview is shown, holds the page's answers to the
+// Worker's reads until releaseReads() is called in the page.
+function holdReadsAfterPreview(page) {
+  return page.evaluate(() => {
+    const post = Worker.prototype.postMessage;
+    const held = [];
+    let holding = false;
+    let released = false;
+    const preview = document.getElementById('preview');
+    new MutationObserver(() => {
+      if (!preview.hidden && !released)
+        holding = true;
+    }).observe(preview, { attributes: true, attributeFilter: ['hidden'] });
+    window.readsHeld = () => held.length;
+    Worker.prototype.postMessage = function (message, transfer) {
+      if (holding && message && message.kind === 'reply' && message.value && message.value.buffer)
+        held.push([this, message, transfer]);
+      else
+        post.call(this, message, transfer);
+    };
+    window.releaseReads = () => {
+      released = true;
+      holding = false;
+      for (const [worker, message, transfer] of held.splice(0))
+        post.call(worker, message, transfer);
+    };
+  });
+}
+
 // The keys and the stop of a running export, in one engine: the page's own
 // handling, the same in every browser.
 describe('Chromium: Tastatur und Abbrechen', () => {
@@ -622,6 +651,56 @@ describe('Chromium: die gewählten Dateien', () => {
     assert.ok(whole.subarray(0, partial.length).equals(partial),
               'the whole lines differ from the command line\'s');
     assert.equal(downloads, 1);
+  });
+});
+
+describe('Chromium: die Beitragsübersicht', () => {
+  let browser;
+  let page;
+  let dir;
+  before(async () => {
+    browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: quiet });
+    page = await (await browser.newContext({ acceptDownloads: true })).newPage();
+    dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mgx-summary-'));
+  });
+  after(async () => {
+    if (browser)
+      await browser.close();
+    if (dir)
+      fs.rmSync(dir, { recursive: true, force: true });
+  });
+
+  test('ein OK, während sie noch gezählt wird, wartet nicht auf sie; sie kommt danach', async () => {
+    const base = path.join(dir, 'GROSS');
+    execFileSync(generator, ['--format', 'mgb', '--members', '100000', '--seed', '3', base]);
+    await page.goto(pathToFileURL(pageFile).href);
+    await page.waitForSelector('main[data-exports]');
+    // What appears first: the export's result or the Beitragsübersicht.
+    await page.evaluate(() => {
+      window.appeared = [];
+      const watch = (id, name) => new MutationObserver(() => {
+        if (!document.getElementById(id).hidden && !window.appeared.includes(name))
+          window.appeared.push(name);
+      }).observe(document.getElementById(id), { attributes: true, attributeFilter: ['hidden'] });
+      watch('result', 'result');
+      watch('summary', 'summary');
+    });
+    // The count that follows the preview gets no bytes before OK.
+    await holdReadsAfterPreview(page);
+    await page.getByRole('textbox', { name: names.separator, exact: true }).fill('|');
+    await page.locator('input[type=file]').setInputFiles([base + '.MGB', base + '.BTR']);
+    await page.waitForSelector('#preview:not([hidden])');
+    await page.waitForFunction(() => window.readsHeld() > 0);
+    const downloaded = page.waitForEvent('download');
+    await page.getByRole('button', { name: names.ok, exact: true }).click();
+    await page.waitForSelector('#page[aria-busy=true]');
+    await page.evaluate(() => window.releaseReads());
+    const download = await downloaded;
+    assert.ok(fs.readFileSync(await download.path()).length > 0);
+    await page.waitForSelector('#summary:not([hidden])', { timeout: 60000 });
+    assert.deepEqual(await page.evaluate(() => window.appeared), ['result', 'summary']);
+    assert.equal(await page.evaluate(() => document.getElementById('summary-table').dataset.member),
+                 'GROSS.MGB');
   });
 });
 
