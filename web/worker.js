@@ -27,9 +27,8 @@ let spare = null;
 let lent = null;
 // The export reads a file slice after slice. The one after the slice just
 // read is asked for at once, so that the page reads it while the export
-// works through this one: a 1,000,000-member export spent 1.0 of its 1.7 s
-// waiting for slices. Each call to the form starts without it, so no call
-// gets bytes read before it began.
+// works through this one. Each call to the form starts without it, so no
+// call gets bytes read before it began.
 let ahead = null;
 
 // The first read of each call to the form tells the page to begin afresh.
