@@ -325,6 +325,9 @@ private:
                 }
                 Got += std::min(RateTableSize - Got, Left);
             }
+            // A whole table is read once more from the start, to see that
+            // nobody rewrote it meanwhile: one read, as the file holds it all.
+            Failed = Failed || Calls.FailsRepeated(TOperation::Read, Name);
             Failed = Calls.Fails(TOperation::Close, Name) || Failed;
         }
         Out.RateMessages += Failed;
