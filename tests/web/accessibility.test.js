@@ -11,7 +11,7 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { chromium } = require('playwright-core');
 const puppeteer = require('puppeteer-core');
-const { page: pageFile, examples } = require('./support');
+const { page: pageFile, examples, firefoxDownloads } = require('./support');
 
 const url = pathToFileURL(pageFile).href;
 const axeSource = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -38,12 +38,7 @@ const engines = [
       const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'mgx-axe-firefox-'));
       const browser = await puppeteer.launch({
         browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: true,
-        extraPrefsFirefox: {
-          'browser.download.dir': downloads,
-          'browser.download.folderList': 2,
-          'browser.download.useDownloadDir': true,
-          'browser.download.always_ask_before_handling_new_types': false,
-        },
+        extraPrefsFirefox: firefoxDownloads(downloads),
       });
       const page = await browser.newPage();
       return {

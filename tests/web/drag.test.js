@@ -14,7 +14,7 @@ const readline = require('node:readline');
 const { pathToFileURL } = require('node:url');
 const { chromium } = require('playwright-core');
 const puppeteer = require('puppeteer-core');
-const { page: pageFile, examples, cli } = require('./support');
+const { page: pageFile, examples, cli, firefoxDownloads } = require('./support');
 
 const dragSource = path.join(__dirname, 'drag-source.py');
 const url = pathToFileURL(pageFile).href;
@@ -117,12 +117,7 @@ const engines = [
         browser: 'firefox', executablePath: '/usr/bin/firefox-esr', headless: false, env,
         defaultViewport: null,
         args: ['-width', String(windowSize.width), '-height', String(windowSize.height)],
-        extraPrefsFirefox: {
-          'browser.download.dir': downloads,
-          'browser.download.folderList': 2,
-          'browser.download.useDownloadDir': true,
-          'browser.download.always_ask_before_handling_new_types': false,
-        },
+        extraPrefsFirefox: firefoxDownloads(downloads),
       });
       const page = await browser.newPage();
       const done = () => fs.readdirSync(downloads).filter((n) => !n.endsWith('.part'));

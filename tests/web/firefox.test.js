@@ -7,7 +7,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const puppeteer = require('puppeteer-core');
-const { page: pageFile, names, defineSuite, watchExport, inPage } = require('./support');
+const { page: pageFile, names, defineSuite, watchExport, inPage, firefoxDownloads } = require('./support');
 
 async function makeDriver() {
   const url = pathToFileURL(pageFile).href;
@@ -16,12 +16,7 @@ async function makeDriver() {
     browser: 'firefox',
     executablePath: '/usr/bin/firefox-esr',
     headless: true,
-    extraPrefsFirefox: {
-      'browser.download.dir': downloads,
-      'browser.download.folderList': 2,
-      'browser.download.useDownloadDir': true,
-      'browser.download.always_ask_before_handling_new_types': false,
-    },
+    extraPrefsFirefox: firefoxDownloads(downloads),
   });
   const page = await browser.newPage();
   const requests = [];

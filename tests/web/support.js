@@ -652,4 +652,14 @@ const chromiumQuiet = ['--no-sandbox', '--disable-background-networking', '--dis
                        '--disable-domain-reliability', '--disable-sync', '--no-pings', '--no-first-run',
                        '--disable-default-apps', '--disable-features=OptimizationHints,Translate'];
 
-module.exports = { page, names, defineSuite, watchExport, inPage, generator, examples, cli, chromiumQuiet };
+// Firefox saves every download into the folder given, without asking.
+const firefoxDownloads = (downloads) => ({
+  'browser.download.dir': downloads,
+  'browser.download.folderList': 2,
+  'browser.download.useDownloadDir': true,
+  'browser.download.always_ask_before_handling_new_types': false,
+});
+
+module.exports = {
+  page, names, defineSuite, watchExport, inPage, generator, examples, cli, chromiumQuiet, firefoxDownloads,
+};
